@@ -1,0 +1,127 @@
+// Construction, the server process, the connection and configuration checks and the engine's
+// fixed answers. Requests themselves live with the concern that sends them.
+#include "Addresses.h"
+#include "KalvorAIEngine.h"
+#include "LocalizedText.h"
+
+#include "platform/Launch.h"
+#include "platform/Process.h"
+
+namespace kalvor {
+
+namespace {
+
+constexpr long kRequestConnectTimeoutMs = 5000;
+constexpr long kReadTimeoutMs = 3600000;
+constexpr long kClientConnectTimeoutMs = 200;
+constexpr size_t kKnownModelCount = 31;
+
+} // namespace
+
+TKalvorAIEngine::TKalvorAIEngine() : TKalvorAIEngine(TKalvorEngineSettings{}) {}
+
+TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
+    : fState(ASettings.State ? ASettings.State : &GlobalModuleState()),
+      fServerProgram(ASettings.ServerProgram.empty() ? u"kalvor" : ASettings.ServerProgram),
+      fRESTClient(std::make_unique<TRESTClient>()), fRESTResponse(std::make_unique<TRESTResponse>()),
+      fRESTRequest(std::make_unique<TRESTRequest>(*fRESTClient, *fRESTResponse)) {
+  fRESTClient->BaseURL = ASettings.BaseURL.empty() ? kServerBaseURL : ASettings.BaseURL;
+  ConfigureRESTObjects();
+}
+
+TKalvorAIEngine::~TKalvorAIEngine() = default;
+
+void TKalvorAIEngine::ConfigureRESTObjects() {
+  TRESTClient& client = *fRESTClient;
+  client.Accept = u"application/json";
+  client.AcceptCharset = u"UTF-8";
+  client.UserAgent = u"CorvantaAIClient";
+  client.ContentType = u"application/json";
+  client.ConnectTimeoutMs = kClientConnectTimeoutMs;
+  client.ReadTimeoutMs = kReadTimeoutMs;
+  client.OnHTTPProtocolError = [this](const TRESTResponse&) {
+    LastError = fRESTResponse->ErrorMessage;
+  };
+
+  TRESTRequest& request = *fRESTRequest;
+  request.Accept = u"application/json";
+  request.AcceptCharset = u"UTF-8";
+  request.Method = TRESTMethod::Post;
+  request.ClearBody();
+  request.ConnectTimeoutMs = kRequestConnectTimeoutMs;
+  request.ReadTimeoutMs = kReadTimeoutMs;
+  request.OnAfterExecute = [this] { StatusCode = fRESTResponse->StatusCode; };
+  request.OnHTTPProtocolError = [this](const TRESTResponse& AResponse) {
+    StatusCode = AResponse.StatusCode;
+    LastError = AResponse.ErrorMessage;
+  };
+}
+
+bool TKalvorAIEngine::IsServerRunning() {
+  return IsProcessRunning(ExecutableImageName(fServerProgram));
+}
+
+void TKalvorAIEngine::StartServer() { LaunchDetached(fServerProgram, u"serve"); }
+
+bool TKalvorAIEngine::Init() {
+  FillModelsAsync();
+  return true;
+}
+
+bool TKalvorAIEngine::CheckConnection() {
+  ApplyBackgroundListing();
+  if (IsServerRunning())
+    return FillModels(false);
+  ModelsLoaded = false;
+  fState->InstalledModels.clear();
+  return false;
+}
+
+bool TKalvorAIEngine::Configure() { return CheckConnection(); }
+
+bool TKalvorAIEngine::IsConfigured() {
+  if (!CheckConnection())
+    StartServer();
+  // No wait after a launch: a server that is not ready yet is found by a later call.
+  if (!CheckConnection())
+    return false;
+  return !fState->InstalledModels.empty();
+}
+
+bool TKalvorAIEngine::IsConfigurable() {
+  ApplyBackgroundListing();
+  return fState->InstalledModels.size() < kKnownModelCount;
+}
+
+bool TKalvorAIEngine::IsNeededAppInstalled(int32_t, std::u16string& InstURI,
+                                           std::u16string& MsgText) {
+  InstURI = kServerDownloadURL;
+  // The host's language of registration counts here, not the argument.
+  GetLocalizedText(fState->ProgressLanguage, 5, MsgText);
+  return IsServerRunning();
+}
+
+bool TKalvorAIEngine::SetProgressCallback(TExternalProgressCallback ACallback, int32_t ALang) {
+  fState->ProgressCallback = std::move(ACallback);
+  fState->ProgressLanguage = ALang;
+  return true;
+}
+
+bool TKalvorAIEngine::CancelConfigurationTask() {
+  ConfigCanceled = true;
+  return true;
+}
+
+bool TKalvorAIEngine::CancelExecTask() {
+  ExecCanceled = true;
+  fRESTRequest->Cancel();
+  return true;
+}
+
+std::u16string TKalvorAIEngine::EngineProviderHelpURL() { return kServerDocumentationURL; }
+
+std::u16string TKalvorAIEngine::EngineProviderWebURL() { return kServerHomePageURL; }
+
+std::u16string TKalvorAIEngine::EngineDescription(int32_t ALang) { return LocalizedText(ALang, 3); }
+
+} // namespace kalvor

@@ -1,0 +1,42 @@
+// Builds request bodies: compact JSON, members in the order they are added, pure ASCII. Strings
+// escape \" \\ \b \t \n \f \r, and every other code unit below 32 or from 128 up as \uXXXX
+// (upper-case hex), a lone surrogate too, so the body is always valid JSON whatever the text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kalvor {
+
+class TJsonBody {
+public:
+  TJsonBody();
+  ~TJsonBody();
+  TJsonBody(const TJsonBody&) = delete;
+  TJsonBody& operator=(const TJsonBody&) = delete;
+
+  void StartObject();
+  void EndObject();
+  void StartArray();
+  void EndArray();
+  void Key(std::string_view AName);
+  void String(std::u16string_view AText);
+  void Bool(bool AValue);
+  // Integral values are written without a fraction (1, -2); others in shortest form (0.7).
+  void Number(double AValue);
+
+  // The text built so far; valid once every object and array is closed.
+  const std::string& Text() const;
+  std::string TakeText();
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> fImpl;
+};
+
+// Appends AText to AOut as a quoted JSON string by the rules above.
+void AppendJsonString(std::string& AOut, std::u16string_view AText);
+
+} // namespace kalvor

@@ -1,0 +1,242 @@
+#include "RESTClient.h"
+
+#include "CurlGlobal.h"
+#include "platform/Utf16.h"
+
+#include <curl/curl.h>
+
+#include <new>
+
+namespace kalvor {
+
+struct TRESTRequest::TTransfer {
+  CURL* Easy = nullptr;
+  CURLM* Multi = nullptr;
+  char ErrorBuffer[CURL_ERROR_SIZE] = {};
+  bool OutOfMemory = false;
+
+  TTransfer() {
+    EnsureCurlInitialised();
+    Easy = curl_easy_init();
+    Multi = curl_multi_init();
+    if (!Easy || !Multi)
+      throw ERESTError("The HTTP transport could not be initialised.");
+  }
+  ~TTransfer() {
+    if (Multi)
+      curl_multi_cleanup(Multi);
+    if (Easy)
+      curl_easy_cleanup(Easy);
+  }
+};
+
+namespace {
+
+struct TSink {
+  TRESTResponse* Response;
+  bool* OutOfMemory;
+};
+
+size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* ASink) {
+  auto* sink = static_cast<TSink*>(ASink);
+  try {
+    sink->Response->RawContent.append(AData, ASize * ACount);
+    return ASize * ACount;
+  } catch (const std::bad_alloc&) {
+    *sink->OutOfMemory = true;
+    return 0; // aborts the transfer
+  }
+}
+
+size_t ReadHeader(char* AData, size_t ASize, size_t ACount, void* ASink) {
+  auto* sink = static_cast<TSink*>(ASink);
+  const std::string line(AData, ASize * ACount);
+  // "HTTP/1.1 404 Not Found\r\n": a new status line starts a new answer (after a redirect or 100).
+  if (line.compare(0, 5, "HTTP/") == 0) {
+    const size_t code = line.find(' ');
+    const size_t reason = code == std::string::npos ? code : line.find(' ', code + 1);
+    std::string text = reason == std::string::npos ? std::string() : line.substr(reason + 1);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+      text.pop_back();
+    sink->Response->StatusText = text;
+  }
+  return ASize * ACount;
+}
+
+std::string StatusMessage(const TRESTResponse& AResponse) {
+  std::string message = std::to_string(AResponse.StatusCode);
+  if (!AResponse.StatusText.empty())
+    message += " " + AResponse.StatusText;
+  return message;
+}
+
+} // namespace
+
+std::u16string TRESTResponse::Content() const { return Utf8ToUtf16(RawContent); }
+
+void TRESTResponse::Clear() {
+  StatusCode = 0;
+  StatusText.clear();
+  RawContent.clear();
+  ErrorMessage.clear();
+}
+
+TRESTRequest::TRESTRequest(TRESTClient& AClient, TRESTResponse& AResponse)
+    : fClient(AClient), fResponse(AResponse) {}
+
+TRESTRequest::~TRESTRequest() = default;
+
+void TRESTRequest::ClearBody() {
+  fBody.clear();
+  fBodyContentType.clear();
+}
+
+void TRESTRequest::SetBody(std::string ABody, std::u16string AContentType) {
+  fBody = std::move(ABody);
+  fBodyContentType = std::move(AContentType);
+}
+
+std::u16string TRESTRequest::FullURL() const {
+  std::u16string url = fClient.BaseURL;
+  if (!Resource.empty()) {
+    if (url.empty() || url.back() != u'/')
+      url += u'/';
+    url += Resource;
+  }
+  return url;
+}
+
+void TRESTRequest::Execute() {
+  {
+    std::lock_guard<std::mutex> lock(fCancelLock);
+    if (!fTransfer)
+      fTransfer = std::make_unique<TTransfer>();
+    fRunning = true;
+    fCancelled = false;
+  }
+  struct TRunningGuard {
+    TRESTRequest& Request;
+    ~TRunningGuard() {
+      std::lock_guard<std::mutex> lock(Request.fCancelLock);
+      Request.fRunning = false;
+    }
+  } runningGuard{*this};
+
+  TTransfer& t = *fTransfer;
+  CURL* easy = t.Easy;
+  fResponse.Clear();
+  t.ErrorBuffer[0] = 0;
+  t.OutOfMemory = false;
+  TSink sink{&fResponse, &t.OutOfMemory};
+
+  const std::string url = Utf16ToUtf8(FullURL());
+  curl_slist* headers = nullptr;
+  auto addHeader = [&headers](const char* AName, const std::u16string& AValue) {
+    if (!AValue.empty())
+      headers = curl_slist_append(headers, (std::string(AName) + ": " + Utf16ToUtf8(AValue)).c_str());
+  };
+  addHeader("Accept", Accept.empty() ? fClient.Accept : Accept);
+  addHeader("Accept-Charset", AcceptCharset.empty() ? fClient.AcceptCharset : AcceptCharset);
+  const bool hasBody = !fBody.empty() || Method == TRESTMethod::Post || Method == TRESTMethod::Put;
+  if (hasBody)
+    addHeader("Content-Type", fBodyContentType.empty() ? fClient.ContentType : fBodyContentType);
+  // Large bodies would otherwise wait for a 100-continue answer first.
+  headers = curl_slist_append(headers, "Expect:");
+  const std::string userAgent = Utf16ToUtf8(fClient.UserAgent);
+
+  curl_easy_reset(easy);
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.ErrorBuffer);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // The server is on this machine: no proxy, whatever the environment says.
+  curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &sink);
+  const long connectTimeout = ConnectTimeoutMs ? ConnectTimeoutMs : fClient.ConnectTimeoutMs;
+  const long readTimeout = ReadTimeoutMs ? ReadTimeoutMs : fClient.ReadTimeoutMs;
+  if (connectTimeout > 0)
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout);
+  if (readTimeout > 0) {
+    // A read time-out: the transfer fails when nothing arrives for that long.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, (readTimeout + 999) / 1000);
+  }
+  switch (Method) {
+  case TRESTMethod::Get:
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    break;
+  case TRESTMethod::Post:
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    break;
+  case TRESTMethod::Put:
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
+    break;
+  case TRESTMethod::Delete:
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
+    break;
+  }
+  if (hasBody || !fBody.empty()) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, fBody.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(fBody.size()));
+  }
+
+  CURLcode result = CURLE_OK;
+  curl_multi_add_handle(t.Multi, easy);
+  int running = 1;
+  while (running && !fCancelled) {
+    if (curl_multi_perform(t.Multi, &running) != CURLM_OK)
+      break;
+    if (running && !fCancelled)
+      curl_multi_poll(t.Multi, nullptr, 0, 1000, nullptr);
+  }
+  int queued = 0;
+  bool finished = false;
+  while (CURLMsg* message = curl_multi_info_read(t.Multi, &queued))
+    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+      result = message->data.result;
+      finished = true;
+    }
+  curl_multi_remove_handle(t.Multi, easy);
+  curl_slist_free_all(headers);
+
+  if (fCancelled && !finished)
+    throw ERESTError("The request was cancelled.");
+  if (!finished)
+    throw ERESTError("The HTTP transfer failed.");
+  if (t.OutOfMemory)
+    throw ERESTError("The answer is too large to be received.");
+  if (result != CURLE_OK) {
+    const std::string detail = t.ErrorBuffer[0] ? t.ErrorBuffer : curl_easy_strerror(result);
+    throw ERESTError(detail);
+  }
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  fResponse.StatusCode = static_cast<int32_t>(status);
+  if (status >= 500)
+    throw ERESTError(StatusMessage(fResponse));
+  if (status >= 300) {
+    fResponse.ErrorMessage = Utf8ToUtf16(StatusMessage(fResponse));
+    if (OnHTTPProtocolError)
+      OnHTTPProtocolError(fResponse);
+    if (fClient.OnHTTPProtocolError)
+      fClient.OnHTTPProtocolError(fResponse);
+  }
+  if (OnAfterExecute)
+    OnAfterExecute();
+}
+
+void TRESTRequest::Cancel() {
+  std::lock_guard<std::mutex> lock(fCancelLock);
+  if (!fRunning || !fTransfer)
+    return;
+  fCancelled = true;
+  curl_multi_wakeup(fTransfer->Multi);
+}
+
+} // namespace kalvor

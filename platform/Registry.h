@@ -1,0 +1,16 @@
+// Read-only access to the current user's settings store (the Windows registry; elsewhere empty).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kalvor {
+
+// Values under HKEY_CURRENT_USER\AKey; nullopt when the key or value is missing or of another type.
+std::optional<std::u16string> ReadUserRegistryString(std::u16string_view AKey,
+                                                     std::u16string_view AValue);
+std::optional<uint32_t> ReadUserRegistryDword(std::u16string_view AKey, std::u16string_view AValue);
+
+} // namespace kalvor

@@ -1,0 +1,13 @@
+// UTF-8 <-> UTF-16 conversion for text that crosses the HTTP edge. Invalid input never fails:
+// broken UTF-8 sequences and lone surrogates become U+FFFD, so outside bytes cannot crash a reader.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kalvor {
+
+std::u16string Utf8ToUtf16(std::string_view AText);
+std::string Utf16ToUtf8(std::u16string_view AText);
+
+} // namespace kalvor

@@ -1,0 +1,15 @@
+// A background thread that frees itself. On Windows the thread holds a reference to the module
+// that contains this code until it has left, so unloading the library while it runs cannot unmap
+// code under its feet; no global thread object exists that could be destroyed at unload.
+#pragma once
+
+#include <functional>
+
+namespace kalvor {
+
+// Runs AWork on a new detached thread. AWork MUST NOT touch objects that the caller may destroy
+// while it runs; share state through shared_ptr. Returns false when no thread could be started
+// (AWork is then not run).
+bool StartDetachedWorker(std::function<void()> AWork);
+
+} // namespace kalvor

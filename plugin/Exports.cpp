@@ -1,0 +1,298 @@
+// The 37 exports: each copies its arguments, calls one engine operation and converts the result.
+// No exception, crash-causing null or foreign calling convention passes this file.
+#include "KalvorExports.h"
+#include "Module.h"
+#include "ResultSlot.h"
+
+#include "platform/Utf16.h"
+
+#include <exception>
+
+#ifdef _WIN32
+#define KALVOR_EXPORT extern "C" __declspec(dllexport)
+#else
+#define KALVOR_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+using namespace kalvor;
+
+namespace {
+
+struct TResultSlots {
+  TResultSlot HelpURL, WebURL, ProviderName, OptsUI, Description, LastError, LanguageIDs,
+      LanguageNames, ModelIDs, ModelNames, Settings, InstURI, MsgText, GenerateOut, ExecOut,
+      TranslateOut;
+  void ReleaseAll() {
+    for (TResultSlot* slot : {&HelpURL, &WebURL, &ProviderName, &OptsUI, &Description, &LastError,
+                              &LanguageIDs, &LanguageNames, &ModelIDs, &ModelNames, &Settings,
+                              &InstURI, &MsgText, &GenerateOut, &ExecOut, &TranslateOut})
+      slot->Release();
+  }
+};
+
+TResultSlots& Slots() {
+  static TResultSlots* slots = new TResultSlots;
+  return *slots;
+}
+
+std::u16string Arg(TKalvorString AText) { return AText ? std::u16string(AText) : std::u16string(); }
+
+TKalvorBool Truth(bool AValue) { return AValue ? kKalvorTrue : kKalvorFalse; }
+
+// Runs ABody against the engine; an unexpected failure becomes AFailure and an error text.
+template <class R, class F> R Guarded(R AFailure, F&& ABody) noexcept {
+  try {
+    if (!TheEngine)
+      return AFailure;
+    return ABody(*TheEngine);
+  } catch (const std::exception& AError) {
+    try {
+      TheEngine->LastError = u"Internal error: " + Utf8ToUtf16(AError.what());
+    } catch (...) {
+    }
+  } catch (...) {
+    try {
+      TheEngine->LastError = u"Internal error.";
+    } catch (...) {
+    }
+  }
+  return AFailure;
+}
+
+// A string result: the slot holds the text, or the empty text after a failure.
+template <class F> TKalvorString StringResult(TResultSlot& ASlot, F&& ABody) noexcept {
+  static const char16_t kEmpty[1] = {0};
+  return Guarded<TKalvorString>(kEmpty, [&](TKalvorAIEngine& AEngine) {
+    return ASlot.Set(ABody(AEngine));
+  });
+}
+
+// Fills an output argument: always written, the empty text unless the body produced one.
+void SetOut(TKalvorOutString ALocation, TResultSlot& ASlot, std::u16string AText) noexcept {
+  static const char16_t kEmpty[1] = {0};
+  try {
+    *ALocation = ASlot.Set(std::move(AText));
+  } catch (...) {
+    *ALocation = kEmpty;
+  }
+}
+
+template <class F> TKalvorBool BoolResult(F&& ABody) noexcept {
+  return Guarded<TKalvorBool>(kKalvorFalse,
+                              [&](TKalvorAIEngine& AEngine) { return Truth(ABody(AEngine)); });
+}
+
+} // namespace
+
+namespace kalvor {
+void ReleaseResultSlots() noexcept { Slots().ReleaseAll(); }
+} // namespace kalvor
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL Init() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.Init(); });
+}
+
+KALVOR_EXPORT int32_t KALVOR_STDCALL GetEngineType() {
+  return Guarded<int32_t>(0, [](TKalvorAIEngine& E) { return static_cast<int32_t>(E.EngineType()); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetIsConfigured() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.IsConfigured(); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetIsConfigurable() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.IsConfigurable(); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetHasExtAuth() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.HasExtAuthentication(); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetIsLocal() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.IsLocal(); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL ConfigurePython() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.ConfigurePython(); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL Configure() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.Configure(); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL CancelConfigurationTask() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.CancelConfigurationTask(); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL CancelExecTask() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.CancelExecTask(); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetIsNeededAppInstalled(int32_t ALang,
+                                                                 TKalvorOutString InstURI,
+                                                                 TKalvorOutString MsgText) {
+  std::u16string uri, message;
+  const TKalvorBool result =
+      BoolResult([&](TKalvorAIEngine& E) { return E.IsNeededAppInstalled(ALang, uri, message); });
+  SetOut(InstURI, Slots().InstURI, std::move(uri));
+  SetOut(MsgText, Slots().MsgText, std::move(message));
+  return result;
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetNeedsAPIKey() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.NeedsAPIKey(); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL CheckConnection() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.CheckConnection(); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetSupportsCustomInstructions() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.SupportsCustomInstructions(); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetSupportsIgnoredWords() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.SupportsIgnoredWords(); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetSupportsGlossaries() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.SupportsGlossaries(); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetSupportsTranslationModelSelection() {
+  return BoolResult([](TKalvorAIEngine& E) { return E.SupportsTranslationModelSelection(); });
+}
+
+KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetEngineProviderHelpURL() {
+  return StringResult(Slots().HelpURL, [](TKalvorAIEngine& E) { return E.EngineProviderHelpURL(); });
+}
+
+KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetEngineProviderWebURL() {
+  return StringResult(Slots().WebURL, [](TKalvorAIEngine& E) { return E.EngineProviderWebURL(); });
+}
+
+KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetEngineProviderName() {
+  return StringResult(Slots().ProviderName,
+                      [](TKalvorAIEngine& E) { return E.EngineProviderName(); });
+}
+
+KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetOptsUI(int32_t ALang) {
+  return StringResult(Slots().OptsUI, [&](TKalvorAIEngine& E) { return E.GetOptsUI(ALang); });
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL SetOptsValues(TKalvorString Value) {
+  return BoolResult([&](TKalvorAIEngine& E) { return E.SetOptsValues(Arg(Value)); });
+}
+
+KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetEngineDescription(int32_t ALang) {
+  return StringResult(Slots().Description,
+                      [&](TKalvorAIEngine& E) { return E.EngineDescription(ALang); });
+}
+
+KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetLastEngineError() {
+  return StringResult(Slots().LastError, [](TKalvorAIEngine& E) { return E.GetLastEngineError(); });
+}
+
+KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetSupportedLanguageIDs() {
+  return StringResult(Slots().LanguageIDs,
+                      [](TKalvorAIEngine& E) { return E.SupportedLanguageIDs(); });
+}
+
+KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetSupportedLanguageNames() {
+  return StringResult(Slots().LanguageNames,
+                      [](TKalvorAIEngine& E) { return E.SupportedLanguageNames(); });
+}
+
+KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetSupportedModelIDs() {
+  return StringResult(Slots().ModelIDs, [](TKalvorAIEngine& E) { return E.SupportedModelIDs(); });
+}
+
+KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetSupportedModelNames() {
+  return StringResult(Slots().ModelNames,
+                      [](TKalvorAIEngine& E) { return E.SupportedModelNames(); });
+}
+
+KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetSupportedSettings(TKalvorString AModel) {
+  return StringResult(Slots().Settings,
+                      [&](TKalvorAIEngine& E) { return E.SupportedSettings(Arg(AModel)); });
+}
+
+// True exactly when an answer text came back, even if an error text was recorded as well.
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GenerateText(TKalvorString S, TKalvorString Params,
+                                                      TKalvorOutString OutStr) {
+  std::u16string answer;
+  Guarded<bool>(false,
+                [&](TKalvorAIEngine& E) { return E.GenerateText(Arg(S), Arg(Params), answer); });
+  const TKalvorBool result = Truth(!answer.empty());
+  SetOut(OutStr, Slots().GenerateOut, std::move(answer));
+  return result;
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL StartComplexAction(TKalvorString Params) {
+  Guarded<bool>(false, [&](TKalvorAIEngine& E) {
+    E.StartComplexAction(Arg(Params));
+    return true;
+  });
+  return kKalvorTrue;
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL AddInput(TKalvorString S, TKalvorString Params) {
+  Guarded<bool>(false, [&](TKalvorAIEngine& E) {
+    E.AddInput(Arg(S), Arg(Params));
+    return true;
+  });
+  return kKalvorTrue;
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL AddSystemInput(TKalvorString S, TKalvorString Params) {
+  Guarded<bool>(false, [&](TKalvorAIEngine& E) {
+    E.AddSystemInput(Arg(S), Arg(Params));
+    return true;
+  });
+  return kKalvorTrue;
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL ExecComplexAction(TKalvorOutString OutStr) {
+  std::u16string answer;
+  Guarded<bool>(false, [&](TKalvorAIEngine& E) { return E.ExecComplexAction(answer); });
+  const TKalvorBool result = Truth(!answer.empty());
+  SetOut(OutStr, Slots().ExecOut, std::move(answer));
+  return result;
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL TranslateText(TKalvorString S, TKalvorString FromLang,
+                                                       TKalvorString ToLang, TKalvorString Params,
+                                                       TKalvorOutString OutStr) {
+  std::u16string answer;
+  const TKalvorBool result = BoolResult([&](TKalvorAIEngine& E) {
+    return E.TranslateText(Arg(S), Arg(FromLang), Arg(ToLang), Arg(Params), answer);
+  });
+  SetOut(OutStr, Slots().TranslateOut, std::move(answer));
+  return result;
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL UpdateGlosaary(TKalvorString AGlossaryName,
+                                                        TKalvorString AFromLang,
+                                                        TKalvorString AToLang, TKalvorString ADict) {
+  return BoolResult([&](TKalvorAIEngine& E) {
+    return E.UpdateGlosaary(Arg(AGlossaryName), Arg(AFromLang), Arg(AToLang), Arg(ADict));
+  });
+}
+
+// Stores the host's function and language directly; the engine reads both from module state.
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL SetProgressCallback(TKalvorProgressCallback ACallback,
+                                                             int32_t ALang) {
+  try {
+    TModuleState& state = GlobalModuleState();
+    if (ACallback)
+      state.ProgressCallback = [ACallback](int32_t APos, int32_t AMax,
+                                           const std::u16string& ATitle) {
+        ACallback(APos, AMax, ATitle.c_str());
+      };
+    else
+      state.ProgressCallback = nullptr;
+    state.ProgressLanguage = ALang;
+  } catch (...) {
+  }
+  return kKalvorTrue;
+}

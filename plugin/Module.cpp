@@ -1,0 +1,24 @@
+#include "Module.h"
+
+namespace kalvor {
+
+TKalvorAIEngine* TheEngine = nullptr;
+
+bool ModuleLoad() noexcept {
+  try {
+    GlobalModuleState().Release();
+    TheEngine = new TKalvorAIEngine();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void ModuleUnload() noexcept {
+  delete TheEngine;
+  TheEngine = nullptr;
+  GlobalModuleState().Release();
+  ReleaseResultSlots();
+}
+
+} // namespace kalvor
