@@ -1,0 +1,153 @@
+# Shared state of the test server: installed models, queued script steps, recorded requests,
+# released gates and held connections. Every access goes through one lock; this module does no
+# network I/O and knows nothing about HTTP framing.
+import threading
+import zlib
+
+FIXED_MODIFIED_AT = "2024-06-01T12:00:00Z"
+
+
+def model_entry(name, extra=None):
+    """A tags entry whose size and digest follow from the name, so listings are repeatable."""
+    crc = zlib.crc32(name.encode("utf-8"))
+    entry = {
+        "name": name,
+        "model": name,
+        "size": 100_000_000 + crc % 900_000_000,
+        "modified_at": FIXED_MODIFIED_AT,
+        "digest": ("%08x" % crc) * 8,
+    }
+    if extra:
+        entry.update(extra)
+    return entry
+
+
+class ServerState:
+    def __init__(self, start_models):
+        self._cond = threading.Condition()
+        self._start_models = list(start_models)
+        self._models = []
+        self._steps = []
+        self._requests = []
+        self._gates = set()
+        self._holding = 0
+        # Replaced on every reset, so waits that belong to an earlier test end at once.
+        self._epoch = threading.Event()
+        self._shutdown = False
+        self.reset(None)
+
+    # --- reset and shutdown -------------------------------------------------------------------
+
+    def reset(self, models):
+        """models: None for the start list, else a list of names or tags entries."""
+        entries = [model_entry(m) for m in self._start_models] if models is None else [
+            model_entry(m) if isinstance(m, str) else model_entry(m["name"], m) for m in models
+        ]
+        with self._cond:
+            self._models = entries
+            self._steps = []
+            self._requests = []
+            self._gates = set()
+            self._epoch.set()
+            self._epoch = threading.Event()
+            self._cond.notify_all()
+
+    def shut_down(self):
+        with self._cond:
+            self._shutdown = True
+            self._epoch.set()
+            self._cond.notify_all()
+
+    def epoch(self):
+        """An event that is set when the next reset or the shutdown happens."""
+        with self._cond:
+            return self._epoch
+
+    # --- models -------------------------------------------------------------------------------
+
+    def models(self):
+        with self._cond:
+            return [dict(m) for m in self._models]
+
+    def find_model(self, name):
+        """The installed name for name, which may omit the ":latest" tag; None if absent."""
+        with self._cond:
+            for m in self._models:
+                if m["name"] == name or m["name"] == name + ":latest":
+                    return m["name"]
+        return None
+
+    def add_model(self, name):
+        with self._cond:
+            if not any(m["name"] == name for m in self._models):
+                self._models.append(model_entry(name))
+
+    def remove_model(self, name):
+        with self._cond:
+            before = len(self._models)
+            self._models = [m for m in self._models if m["name"] != name]
+            return len(self._models) != before
+
+    # --- script steps -------------------------------------------------------------------------
+
+    def queue_steps(self, steps):
+        with self._cond:
+            self._steps.extend(steps)
+            return len(self._steps)
+
+    def queued_steps(self):
+        with self._cond:
+            return list(self._steps)
+
+    def take_step(self, method, path):
+        """Removes and returns the first queued step that fits the request, or None."""
+        with self._cond:
+            for i, step in enumerate(self._steps):
+                if step.get("path", path) == path and step.get("method", method) == method:
+                    return self._steps.pop(i)
+        return None
+
+    # --- recorded requests --------------------------------------------------------------------
+
+    def record(self, entry):
+        with self._cond:
+            self._requests.append(entry)
+            self._cond.notify_all()
+
+    def requests(self):
+        with self._cond:
+            return list(self._requests)
+
+    def wait_for_requests(self, count, timeout_s):
+        """(True, list) once count requests are recorded, (False, list) after the time-out."""
+        with self._cond:
+            reached = self._cond.wait_for(
+                lambda: len(self._requests) >= count or self._shutdown, timeout_s)
+            return reached and len(self._requests) >= count, list(self._requests)
+
+    # --- gates and holds ----------------------------------------------------------------------
+
+    def release_gate(self, name):
+        with self._cond:
+            self._gates.add(name)
+
+    def gate_open(self, name):
+        with self._cond:
+            return name in self._gates
+
+    def hold_started(self):
+        with self._cond:
+            self._holding += 1
+
+    def hold_ended(self):
+        with self._cond:
+            self._holding -= 1
+
+    def summary(self):
+        with self._cond:
+            return {
+                "models": [m["name"] for m in self._models],
+                "queued": len(self._steps),
+                "recorded": len(self._requests),
+                "holding": self._holding,
+            }
