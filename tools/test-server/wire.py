@@ -38,10 +38,10 @@ def write_last_chunk(out):
     out.write(b"0\r\n\r\n")
 
 
-def send(out, status, body=b"", content_type=JSON_TYPE, reason=None):
+def send(out, status, body=b"", content_type=JSON_TYPE):
     headers = [("Content-Type", content_type)] if body else []
     headers.append(("Content-Length", str(len(body))))
-    write_head(out, status, reason, headers)
+    write_head(out, status, None, headers)
     if body:
         out.write(body)
 
