@@ -22,9 +22,21 @@ bool SameAsciiCase(const std::string& A, const std::string& B) {
   return true;
 }
 
+// An ended process that its parent has not reaped yet still has a name, but it is no server.
+bool IsZombie(const std::string& AProcessDir) {
+  std::ifstream stat(AProcessDir + "/stat");
+  std::string line;
+  if (!std::getline(stat, line))
+    return true;
+  const size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z';
+}
+
 } // namespace
 
-std::u16string ExecutableImageName(std::u16string_view AProgram) { return std::u16string(AProgram); }
+std::u16string ExecutableImageName(std::u16string_view AProgram) {
+  return std::u16string(AProgram);
+}
 
 bool IsProcessRunning(std::u16string_view AImageName) {
   DIR* proc = opendir("/proc");
@@ -40,10 +52,11 @@ bool IsProcessRunning(std::u16string_view AImageName) {
       continue;
     // comm holds the name the program was started under (without its folder), as the Windows
     // process list holds the image name.
-    std::ifstream comm(std::string("/proc/") + entry->d_name + "/comm");
+    const std::string dir = std::string("/proc/") + entry->d_name;
+    std::ifstream comm(dir + "/comm");
     std::string name;
     if (std::getline(comm, name))
-      found = SameAsciiCase(name, wanted);
+      found = SameAsciiCase(name, wanted) && !IsZombie(dir);
   }
   closedir(proc);
   return found;

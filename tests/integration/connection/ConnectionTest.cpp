@@ -1,0 +1,216 @@
+// The engine against the scripted server: process check, listing, connection and configuration
+// checks, the server launch and the background listing.
+#include "LaunchProbe.h"
+
+#include "kalvor/KalvorAIEngine.h"
+#include "platform/Process.h"
+#include "support/TestServer.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvor {
+namespace {
+
+std::u16string Wide(const std::string& AText) {
+  return std::u16string(AText.begin(), AText.end());
+}
+
+class ConnectionTest : public ::testing::Test {
+protected:
+  test::TTestServer Server;
+  TModuleState State;
+
+  void SetUp() override { Server.Reset(); }
+
+  std::unique_ptr<TKalvorAIEngine> MakeEngine(const std::u16string& AProgram = u"kalvor",
+                                              const std::u16string& ABaseURL = u"") {
+    return std::make_unique<TKalvorAIEngine>(TKalvorEngineSettings{
+        ABaseURL.empty() ? Wide(Server.BaseURL()) : ABaseURL, AProgram, &State});
+  }
+};
+
+TEST_F(ConnectionTest, ProcessCheckMatchesWholeImageNameIgnoringCase) {
+  EXPECT_TRUE(IsProcessRunning(ExecutableImageName(u"kalvor")));
+  EXPECT_TRUE(IsProcessRunning(ExecutableImageName(u"KALVOR")));
+  EXPECT_FALSE(IsProcessRunning(ExecutableImageName(u"kalvo")));
+  EXPECT_FALSE(IsProcessRunning(u"kalvor.ex"));
+}
+
+TEST_F(ConnectionTest, FirstCheckListsModelsLaterChecksSendNothing) {
+  Server.Reset(R"(["llama3.2:latest","qwen2:7b"])");
+  auto engine = MakeEngine();
+  ASSERT_TRUE(engine->CheckConnection());
+  ASSERT_EQ(State.InstalledModels.size(), 2u);
+  EXPECT_EQ(State.InstalledModels[0].ID, u"llama3.2:latest");
+  EXPECT_EQ(State.InstalledModels[0].DisplayName, u"Llama 3.2");
+  EXPECT_EQ(State.InstalledModels[1].DisplayName, u"Qwen2 7b");
+  EXPECT_TRUE(engine->ModelsLoaded);
+  EXPECT_TRUE(engine->Configure());
+  EXPECT_TRUE(engine->CheckConnection());
+
+  const auto requests = Server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Method, "GET");
+  EXPECT_EQ(requests[0].Path, "/api/tags");
+  EXPECT_EQ(requests[0].Body, "");
+  EXPECT_EQ(requests[0].Headers.at("accept"), "application/json");
+  EXPECT_EQ(requests[0].Headers.at("accept-charset"), "UTF-8");
+  EXPECT_EQ(requests[0].Headers.at("user-agent"), "CorvantaAIClient");
+}
+
+TEST_F(ConnectionTest, NoServerProcessEmptiesTheList) {
+  State.InstalledModels.push_back({u"old", u"Old"});
+  auto engine = MakeEngine(u"kalvor-absent");
+  engine->ModelsLoaded = true;
+  EXPECT_FALSE(engine->CheckConnection());
+  EXPECT_FALSE(engine->ModelsLoaded);
+  EXPECT_TRUE(State.InstalledModels.empty());
+  EXPECT_TRUE(engine->IsConfigurable());
+  EXPECT_TRUE(Server.Requests().empty());
+}
+
+TEST_F(ConnectionTest, UnreachableServerFailsAndKeepsTheList) {
+  State.InstalledModels.push_back({u"old", u"Old"});
+  auto engine = MakeEngine(u"kalvor", u"http://127.0.0.1:9/api");
+  EXPECT_FALSE(engine->CheckConnection());
+  EXPECT_FALSE(engine->ModelsLoaded);
+  EXPECT_EQ(State.InstalledModels.size(), 1u);
+  EXPECT_FALSE(engine->GetLastEngineError().empty());
+}
+
+TEST_F(ConnectionTest, TagsAnswersOfEveryShape) {
+  struct TCase {
+    const char* Name;
+    const char* Step;
+    bool Result;
+    bool Loaded;
+    std::vector<std::u16string> IDs;
+  } cases[] = {
+      {"empty body", R"({"path":"/api/tags","body":""})", false, false, {u"old"}},
+      {"empty object", R"({"path":"/api/tags","body":"{}"})", true, true, {}},
+      {"not JSON", R"({"path":"/api/tags","body":"<html>"})", true, true, {}},
+      {"models not an array", R"({"path":"/api/tags","body":"{\"models\":5}"})", true, true, {}},
+      {"element without name",
+       R"({"path":"/api/tags","body":"{\"models\":[{\"name\":\"a\"},{\"size\":1},{\"name\":\"c\"}]}"})",
+       true,
+       true,
+       {u"a"}},
+      {"name not a string",
+       R"({"path":"/api/tags","body":"{\"models\":[{\"name\":7}]}"})",
+       true,
+       true,
+       {}},
+      {"invalid UTF-8 and escapes",
+       R"({"path":"/api/tags","body_b64":"eyJtb2RlbHMiOlt7Im5hbWUiOiJ4/3lcdTAwM2MifV19"})",
+       true,
+       true,
+       {u"x\uFFFDy<"}},
+      {"404 with error",
+       R"({"path":"/api/tags","status":404,"body":"{\"error\":\"nope\"}"})",
+       true,
+       true,
+       {}},
+      {"500",
+       R"({"path":"/api/tags","status":500,"body":"{\"error\":\"down\"}"})",
+       false,
+       false,
+       {u"old"}},
+      {"cut mid-body",
+       R"({"path":"/api/tags","body":"{\"models\":[]}","cut_after":3})",
+       false,
+       false,
+       {u"old"}},
+      {"deeply nested", nullptr, true, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Server.Reset();
+    if (c.Step) {
+      Server.Script(std::string("[") + c.Step + "]");
+    } else {
+      const std::string nested = std::string(100000, '[') + std::string(100000, ']');
+      Server.Script(R"([{"path":"/api/tags","body":")" + nested + "\"}]");
+    }
+    State.InstalledModels = {{u"old", u"Old"}};
+    auto engine = MakeEngine();
+    EXPECT_EQ(engine->CheckConnection(), c.Result);
+    EXPECT_EQ(engine->ModelsLoaded, c.Loaded);
+    std::vector<std::u16string> ids;
+    for (const auto& entry : State.InstalledModels)
+      ids.push_back(entry.ID);
+    EXPECT_EQ(ids, c.IDs);
+  }
+}
+
+TEST_F(ConnectionTest, IsConfiguredNeedsAtLeastOneModel) {
+  Server.Reset("[]");
+  auto engine = MakeEngine();
+  EXPECT_FALSE(engine->IsConfigured());
+  EXPECT_TRUE(engine->CheckConnection());
+
+  Server.Reset(R"(["llama3.2:latest"])");
+  auto second = MakeEngine();
+  EXPECT_TRUE(second->IsConfigured());
+}
+
+TEST_F(ConnectionTest, IsConfiguredLaunchesTheServerOnceAndChecksAgainAtOnce) {
+  const std::string log = test::PrepareLaunchProbe();
+  auto engine = MakeEngine(u"kalvor-probe");
+  EXPECT_FALSE(engine->IsConfigured());
+  EXPECT_EQ(test::WaitForProbeLog(log, 10000), "serve\n");
+  EXPECT_TRUE(Server.Requests().empty());
+}
+
+TEST_F(ConnectionTest, NeededAppFollowsTheRegisteredLanguage) {
+  auto engine = MakeEngine();
+  std::u16string uri, message;
+  EXPECT_TRUE(engine->IsNeededAppInstalled(7, uri, message));
+  EXPECT_EQ(uri.rfind(u"https://", 0), 0u);
+  EXPECT_EQ(message.rfind(u"This extension requires installation", 0), 0u);
+  engine->SetProgressCallback(nullptr, 7);
+  EXPECT_TRUE(engine->IsNeededAppInstalled(9, uri, message));
+  EXPECT_EQ(message.rfind(u"Diese Erweiterung erfordert", 0), 0u);
+
+  auto absent = MakeEngine(u"kalvor-absent");
+  EXPECT_FALSE(absent->IsNeededAppInstalled(9, uri, message));
+}
+
+TEST_F(ConnectionTest, InitListsInTheBackgroundAndReturnsAtOnce) {
+  Server.Script(
+      R"([{"path":"/api/tags","gate":"tags","body":"{\"models\":[{\"name\":\"phi3:latest\"}]}"}])");
+  auto engine = MakeEngine();
+  EXPECT_TRUE(engine->Init());
+  EXPECT_TRUE(engine->IsListingInFlight());
+  Server.WaitForRequests(1, 10000);
+  EXPECT_EQ(engine->SupportedModelIDs(), u"");
+  Server.ReleaseGate("tags");
+  engine->WaitForBackgroundListing();
+  EXPECT_EQ(engine->SupportedModelIDs(), u"phi3:latest");
+  EXPECT_TRUE(engine->ModelsLoaded);
+  EXPECT_TRUE(engine->CheckConnection());
+  EXPECT_EQ(Server.Requests().size(), 1u);
+}
+
+TEST_F(ConnectionTest, EngineDestroyedWhileListingIsInFlight) {
+  Server.Script(R"([{"path":"/api/tags","gate":"late"}])");
+  {
+    auto engine = MakeEngine();
+    engine->Init();
+    Server.WaitForRequests(1, 10000);
+  }
+  Server.ReleaseGate("late");
+  // A new engine on the same state works normally while the old listing finishes on its own.
+  auto engine = MakeEngine();
+  EXPECT_TRUE(engine->CheckConnection());
+}
+
+TEST_F(ConnectionTest, CancelWithoutTransferDoesNothing) {
+  Server.Reset(R"(["llama3.2:latest"])");
+  auto engine = MakeEngine();
+  EXPECT_TRUE(engine->CancelExecTask());
+  EXPECT_TRUE(engine->ExecCanceled);
+  EXPECT_TRUE(engine->CheckConnection());
+}
+
+} // namespace
+} // namespace kalvor

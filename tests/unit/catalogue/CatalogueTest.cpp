@@ -1,0 +1,117 @@
+#include "kalvor/KalvorAIEngine.h"
+#include "platform/Utf16.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvor {
+namespace {
+
+// An engine whose installed-model list a test sets directly; it never reaches a server.
+class CatalogueTest : public ::testing::Test {
+protected:
+  TModuleState State;
+  TKalvorAIEngine Engine{TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor", &State}};
+
+  void Install(std::initializer_list<const char16_t*> AIDs) {
+    State.InstalledModels.clear();
+    for (const char16_t* id : AIDs)
+      State.InstalledModels.push_back({id, Engine.ModelDisplayName(id)});
+  }
+};
+
+TEST_F(CatalogueTest, DisplayNames) {
+  struct TCase {
+    const char16_t* ID;
+    const char16_t* Name;
+  } cases[] = {
+      {u"llama3.2:latest", u"Llama 3.2"},
+      {u"LLAMA3.2", u"Llama 3.2"},
+      {u"deepseek-r1:8b", u"DeepSeek R1 4.9Gb"},
+      {u"gemma", u"Gemma"},
+      {u"mistral-nemo:12b", u"Mistral-nemo 12b"},
+      {u"mistral-nemo:latest", u"Mistral-nemo latest"},
+      {u"qwen2:7b-instruct", u"Qwen2 7b-instruct"},
+      {u"x", u"x"},
+      {u"", u""},
+      {u"\u00E4bc", u"\u00E4bc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.ID));
+    EXPECT_EQ(Engine.ModelDisplayName(c.ID), c.Name);
+  }
+}
+
+TEST_F(CatalogueTest, InstalledDisplayNameWinsOverGenerated) {
+  State.InstalledModels.push_back({u"custom:1", u"My Model"});
+  EXPECT_EQ(Engine.ModelDisplayName(u"CUSTOM:1"), u"My Model");
+}
+
+TEST_F(CatalogueTest, ResolveModel) {
+  struct TCase {
+    std::initializer_list<const char16_t*> Installed;
+    const char16_t* Requested;
+    const char16_t* Resolved;
+  } cases[] = {
+      {{u"mistral-nemo:latest", u"llama3:latest", u"llama3.2:1b"}, u"llama3.2", u"llama3:latest"},
+      {{u"llama3.2:latest"}, u"llama3.2", u"llama3.2:latest"},
+      {{u"codellama:latest", u"llama3.1:latest"}, u"phi3", u"llama3.1:latest"},
+      {{u"phi3"}, u"phi3", u"phi3"},
+      {{u"qwen2:7b", u"solar:latest"}, u"mixtral", u"qwen2:7b"},
+      {{u"x:1", u"odd:2"}, u"odd", u"odd:2"},
+      {{}, u"anything", u"llama3.2"},
+      {{}, u"", u"llama3.2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Requested));
+    Install(c.Installed);
+    EXPECT_EQ(Engine.ResolveModel(c.Requested), c.Resolved);
+  }
+}
+
+TEST_F(CatalogueTest, VisionModels) {
+  for (const char16_t* yes : {u"moondream:latest", u"LLaVA-phi3", u"llava:13b", u"bakllava"})
+    EXPECT_TRUE(Engine.SupportsVision(yes)) << Utf16ToUtf8(yes);
+  for (const char16_t* no : {u"moondream:1.8b", u"llama3.2-vision:11b", u"llav", u""})
+    EXPECT_FALSE(Engine.SupportsVision(no)) << Utf16ToUtf8(no);
+
+  Install({u"llava:13b", u"moondream:latest"});
+  EXPECT_EQ(Engine.ResolveVisionModel(u"moondream"), u"moondream:latest");
+  EXPECT_EQ(Engine.ResolveVisionModel(u"llama3.2-vision"), u"llava:13b");
+  EXPECT_EQ(Engine.ResolveVisionModel(u"llava:13b"), u"llava:13b");
+  Install({});
+  EXPECT_EQ(Engine.ResolveVisionModel(u"moondream"), u"llama3.2-vision");
+  EXPECT_EQ(Engine.ResolveVisionModel(u""), u"llama3.2-vision");
+}
+
+TEST_F(CatalogueTest, InstalledAndKnownChecks) {
+  EXPECT_TRUE(Engine.IsKnownModel(u"mistral-nemo:latest"));
+  EXPECT_TRUE(Engine.IsKnownModel(u"llama"));
+  EXPECT_FALSE(Engine.IsKnownModel(u"qwen2:7b"));
+  Install({u"llama3.2:latest"});
+  EXPECT_TRUE(Engine.IsModelInstalled(u"llama3.2"));
+  EXPECT_TRUE(Engine.IsModelInstalled(u"llama3.2:latest"));
+  Install({u"llama3.2:1b"});
+  EXPECT_FALSE(Engine.IsModelInstalled(u"llama3.2"));
+  Install({});
+  EXPECT_FALSE(Engine.IsModelInstalled(u""));
+}
+
+TEST_F(CatalogueTest, ModelSelectionLists) {
+  EXPECT_EQ(Engine.SupportedModelIDs(), u"");
+  EXPECT_EQ(Engine.SupportedModelNames(), u"");
+  Install({u"a:latest", u"b", u"llama3.2:latest"});
+  EXPECT_EQ(Engine.SupportedModelIDs(), u"a:latest,b,llama3.2:latest");
+  EXPECT_EQ(Engine.SupportedModelNames(), u"A latest,b,Llama 3.2");
+  EXPECT_EQ(Engine.SupportedSettings(u"anything"), u"Accuracy,Variation,Model");
+}
+
+TEST_F(CatalogueTest, ConfigurableBelowThirtyOneModels) {
+  EXPECT_TRUE(Engine.IsConfigurable());
+  State.InstalledModels.assign(30, {u"m", u"M"});
+  EXPECT_TRUE(Engine.IsConfigurable());
+  State.InstalledModels.assign(31, {u"m", u"M"});
+  EXPECT_FALSE(Engine.IsConfigurable());
+}
+
+} // namespace
+} // namespace kalvor
