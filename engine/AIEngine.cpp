@@ -18,18 +18,6 @@ const TGUID IAIEngineTranslate::IID = {
 const TGUID IAIModelSelection::IID = {
     0x056122F8, 0xE7BC, 0x4DD8, {0xA2, 0x97, 0x32, 0x79, 0x7C, 0xFA, 0x96, 0x29}};
 
-IInterface* TAIEngine::QueryInterface(const TGUID& AIID) {
-  if (AIID == IAIEngineTextImage::IID)
-    return dynamic_cast<IAIEngineTextImage*>(this);
-  if (AIID == IAIEngineText::IID)
-    return dynamic_cast<IAIEngineText*>(this);
-  if (AIID == IAIEngineTranslate::IID)
-    return dynamic_cast<IAIEngineTranslate*>(this);
-  if (AIID == IAIModelSelection::IID)
-    return dynamic_cast<IAIModelSelection*>(this);
-  return nullptr;
-}
-
 bool TAIEngine::IsNeededAppInstalled(int32_t, std::u16string&, std::u16string&) { return true; }
 
 std::u16string TAIEngine::GetOptsUI(int32_t) { return {}; }

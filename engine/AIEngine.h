@@ -79,8 +79,9 @@ public:
   TAIEngine() = default;
   ~TAIEngine() override = default;
 
-  // The interface with identifier AIID, or nullptr when the engine does not implement it.
-  virtual IInterface* QueryInterface(const TGUID& AIID);
+  // The interface with identifier AIID (a pointer to that interface type), or nullptr when the
+  // engine does not implement it.
+  virtual void* QueryInterface(const TGUID&) { return nullptr; }
 
   virtual void SetClientName(const std::u16string& Value) { fClientName = Value; }
   virtual void SetAPIKey(const std::u16string& Value) { fAPIKey = Value; }
@@ -128,7 +129,7 @@ protected:
 
 // The engine's view for interface I, or nullptr.
 template <class I> I* Supports(TAIEngine& AEngine) {
-  return dynamic_cast<I*>(AEngine.QueryInterface(I::IID));
+  return static_cast<I*>(AEngine.QueryInterface(I::IID));
 }
 
 } // namespace kalvor

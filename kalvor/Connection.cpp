@@ -57,6 +57,18 @@ void TKalvorAIEngine::ConfigureRESTObjects() {
   };
 }
 
+void* TKalvorAIEngine::QueryInterface(const TGUID& AIID) {
+  if (AIID == IAIEngineTextImage::IID)
+    return static_cast<IAIEngineTextImage*>(this);
+  if (AIID == IAIEngineText::IID)
+    return static_cast<IAIEngineText*>(this);
+  if (AIID == IAIEngineTranslate::IID)
+    return static_cast<IAIEngineTranslate*>(this);
+  if (AIID == IAIModelSelection::IID)
+    return static_cast<IAIModelSelection*>(this);
+  return nullptr;
+}
+
 bool TKalvorAIEngine::IsServerRunning() {
   return IsProcessRunning(ExecutableImageName(fServerProgram));
 }

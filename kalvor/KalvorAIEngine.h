@@ -41,6 +41,8 @@ public:
   explicit TKalvorAIEngine(const TKalvorEngineSettings& ASettings);
   ~TKalvorAIEngine() override;
 
+  void* QueryInterface(const TGUID& AIID) override;
+
   // --- TAIEngine (connection, capabilities) ---
   bool IsLocal() override { return true; }
   bool IsNeededAppInstalled(int32_t ALang, std::u16string& InstURI,

@@ -44,8 +44,8 @@ TEST(EngineBase, ConcreteEngineAnswersEveryInterface) {
   EXPECT_NE(Supports<IAIEngineTextImage>(engine), nullptr);
   EXPECT_NE(Supports<IAIEngineTranslate>(engine), nullptr);
   EXPECT_NE(Supports<IAIModelSelection>(engine), nullptr);
-  EXPECT_EQ(static_cast<IInterface*>(Supports<IAIEngineText>(engine)),
-            static_cast<IInterface*>(static_cast<IAIEngineText*>(&engine)));
+  EXPECT_EQ(Supports<IAIEngineText>(engine), static_cast<IAIEngineText*>(&engine));
+  EXPECT_EQ(Supports<IAIModelSelection>(engine), static_cast<IAIModelSelection*>(&engine));
 }
 
 TEST(LanguageNames, LookupIsCaseInsensitiveForAsciiAndUntrimmed) {
