@@ -1,5 +1,7 @@
 #include "Module.h"
 
+#include "engine/AITranslation.h"
+
 namespace kalvor {
 
 TKalvorAIEngine* TheEngine = nullptr;
@@ -18,6 +20,7 @@ void ModuleUnload() noexcept {
   delete TheEngine;
   TheEngine = nullptr;
   GlobalModuleState().Release();
+  ReleaseGlossaries();
   ReleaseResultSlots();
 }
 
