@@ -147,6 +147,10 @@ private:
   std::u16string ReadGenerateAnswer();
   std::u16string ReadChatAnswer();
   std::u16string ReadServerError(const std::u16string& AFallback);
+  // Sends the prepared request and reads its answer with AReader; fills OutStr and LastError.
+  bool ExecuteTextRequest(std::u16string (TKalvorAIEngine::*AReader)(), std::u16string& OutStr);
+  // Stores a message trimmed in place, so a long text is not copied once more.
+  void AppendInput(std::u16string AText, bool AIsSystem);
 
   // --- Catalogue ---
   void ReadTagsAnswer(const std::string& AContent);

@@ -1,22 +1,82 @@
-// Translation through instruction messages to the chat endpoint.
+// Translation through the chat endpoint: the text, the two languages and the host's tag and
+// glossary settings become instruction messages and one task message of a complex action, sent
+// with deterministic sampling. The server has no translation feature of its own.
 #include "KalvorAIEngine.h"
+#include "ModelTables.h"
+#include "TranslationLanguages.h"
+
+#include "engine/ParamList.h"
+#include "engine/Text.h"
 
 namespace kalvor {
 
-// Placeholder until translation is built.
-std::u16string TKalvorAIEngine::SupportedLanguageIDs() { return {}; }
-std::u16string TKalvorAIEngine::SupportedLanguageNames() { return {}; }
+namespace {
 
-bool TKalvorAIEngine::TranslateText(const std::u16string&, const std::u16string&,
-                                    const std::u16string&, const std::u16string&,
+constexpr const char16_t* kInstructions[] = {
+    u"You are a professional translator.",
+    u"When translating preserve xml tags, if any, at the according positions.",
+    u"Output the resulting text without any explaination or other aditional information",
+};
+constexpr char16_t kIgnoreTagsInstruction[] = u"Do not translate text between the following tags: ";
+constexpr char16_t kGlossaryInstruction[] = u"If a word is present in the following comma "
+                                            u"separated list, then take the translation value "
+                                            u"from the list: ";
+
+// "Translate the following text from German to English: "S"", or "... into English: "S"" when
+// the source language has no name. S goes in unchanged, quotes and all.
+std::u16string TaskMessage(const std::u16string& S, const std::u16string& AFromName,
+                           const std::u16string& AToName) {
+  std::u16string task = u"Translate the following text ";
+  if (!AFromName.empty())
+    task += u"from " + AFromName + u" to ";
+  else
+    task += u"into ";
+  task += AToName;
+  task += u": \"";
+  task.reserve(task.size() + S.size() + 1);
+  task += S;
+  task += u'"';
+  return task;
+}
+
+} // namespace
+
+std::u16string TKalvorAIEngine::SupportedLanguageIDs() {
+  return TranslationLanguageIDs();
+}
+
+std::u16string TKalvorAIEngine::SupportedLanguageNames() {
+  return TranslationLanguageNames();
+}
+
+bool TKalvorAIEngine::TranslateText(const std::u16string& S, const std::u16string& FromLang,
+                                    const std::u16string& ToLang, const std::u16string& Params,
                                     std::u16string& OutStr) {
+  const std::u16string fromName = PromptLanguageName(FromLang);
+  const std::u16string toName = PromptLanguageName(ToLang);
+  const auto params = ParamList(Params);
+  const std::u16string model = ParamStr(*params, u"Model", kFallbackTextModel);
+
+  // Temperature 0 and top-k 1 make the model pick its most likely wording every time; the
+  // host's own sampling settings do not apply to a translation.
+  StartComplexAction(u"Temperature=0\rTop_k=1\rModel=" + model);
+  for (const char16_t* instruction : kInstructions)
+    AppendInput(instruction, true);
+  const std::u16string ignoreTags = ParamStr(*params, u"IgnoreTags", u"");
+  if (!ignoreTags.empty())
+    AppendInput(kIgnoreTagsInstruction + ignoreTags, true);
+  const std::u16string glossary = ParamStr(*params, u"GlosarryDict", u"");
+  if (!glossary.empty())
+    AppendInput(kGlossaryInstruction + ReplaceAll(glossary, u";", u"\r"), true);
+  AppendInput(TaskMessage(S, fromName, toName), false);
+
   OutStr.clear();
-  LastError = u"Translation is not available in this build.";
-  return false;
+  return ExecComplexAction(OutStr);
 }
 
 bool TKalvorAIEngine::UpdateGlosaary(const std::u16string&, const std::u16string&,
                                      const std::u16string&, const std::u16string&) {
+  // Glossaries travel with each translation ("GlosarryDict"); there is nothing to keep.
   return false;
 }
 

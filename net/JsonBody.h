@@ -1,6 +1,7 @@
 // Builds request bodies: compact JSON, members in the order they are added, pure ASCII. Strings
 // escape \" \\ \b \t \n \f \r, and every other code unit below 32 or from 128 up as \uXXXX
 // (upper-case hex), a lone surrogate too, so the body is always valid JSON whatever the text.
+// It checks no nesting rules: the caller pairs Start/End and puts a Key before each member.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +25,13 @@ public:
   void Key(std::string_view AName);
   void String(std::u16string_view AText);
   void Bool(bool AValue);
-  // Integral values are written without a fraction (1, -2); others in shortest form (0.7).
+  // Integral values are written without a fraction (1, -2); others with at most 15 significant
+  // digits (0.7, and 1.2 for the 1.2000000000000002 that 3.2 - 2 gives). Not finite: null.
   void Number(double AValue);
 
-  // The text built so far; valid once every object and array is closed.
+  // The text built so far; complete once every object and array is closed.
   const std::string& Text() const;
+  // Hands the text over without copying it; the body is empty afterwards.
   std::string TakeText();
 
 private:

@@ -1,0 +1,160 @@
+// Translation against the scripted server: the messages and their order, the task text in its
+// two forms, the language names in the prompt, the fixed sampling settings and the answer.
+#include "../generation/EngineFixture.h"
+
+namespace kalvor::test {
+namespace {
+
+const std::string kChatOk = Steps(
+    ReplyStep("/api/chat", 200, R"({"message":{"role":"assistant","content":" Hallo Welt \n"}})"));
+
+constexpr char kPrefix[] =
+    R"({"model":"llama3.2","options":{"temperature":0,"top_k":1},"stream":false,"messages":[)"
+    R"({"role":"system","content":"You are a professional translator."},)"
+    R"({"role":"system","content":"When translating preserve xml tags, if any, at the according positions."},)"
+    R"({"role":"system","content":"Output the resulting text without any explaination or other aditional information"},)";
+
+class TranslationTest : public EngineFixture {
+protected:
+  // Translates and returns the body sent; the answer must be the untrimmed content.
+  std::string Translate(const std::u16string& S, const std::u16string& AFrom,
+                        const std::u16string& ATo, const std::u16string& AParams) {
+    Restart();
+    Server.Script(kChatOk);
+    std::u16string answer = u"stale";
+    EXPECT_TRUE(Engine->TranslateText(S, AFrom, ATo, AParams, answer));
+    EXPECT_EQ(answer, u" Hallo Welt \n");
+    EXPECT_EQ(Engine->GetLastEngineError(), u"");
+    const TRecordedRequest request = LastRequest();
+    EXPECT_EQ(request.Path, "/api/chat");
+    return request.Body;
+  }
+};
+
+TEST_F(TranslationTest, MessagesAndTheirOrder) {
+  struct TCase {
+    const char16_t* Params;
+    const char* Extra; // the messages between the fixed three and the task
+  } cases[] = {
+      {u"", ""},
+      {u"IgnoreTags=\rGlosarryDict=", ""},
+      {u"IgnoreTags=<b>,<code> \r\n",
+       R"({"role":"system","content":)"
+       R"("Do not translate text between the following tags: <b>,<code>"},)"},
+      {u"GlosarryDict=Haus=house;Baum=tree;",
+       R"({"role":"system","content":)"
+       R"("If a word is present in the following comma separated list, then take the translation value from the list: Haus=house\rBaum=tree"},)"},
+      {u"GlosarryDict=a=b\rIgnoreTags=x",
+       R"({"role":"system","content":"Do not translate text between the following tags: x"},)"
+       R"({"role":"system","content":"If a word is present in the following comma separated list, then take the translation value from the list: a=b"},)"},
+      {u"Temperature=1\rAccuracy=10\rTop_p=0.3\rVariation=90", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.Params));
+    EXPECT_EQ(
+        Translate(u"Hello world", u"EN", u"DE", c.Params),
+        std::string(kPrefix) + c.Extra +
+            R"({"role":"user","content":"Translate the following text from English to German: \"Hello world\""}]})");
+  }
+}
+
+TEST_F(TranslationTest, TaskTextNamesTheLanguages) {
+  struct TCase {
+    const char16_t* From;
+    const char16_t* To;
+    const char* Task;
+  } cases[] = {
+      {u"de", u"EN", "from German to English: "},
+      {u"DE", u"en", "from German to English: "},
+      {u"", u"FR", "into French: "},
+      {u"xx", u"FR", "into French: "},
+      {u"EN", u"xx", "from English to : "},
+      {u"EN", u"KL", "from English to Kalaallisut: "},
+      {u"EN", u"GD", "from English to Gaelic: "},
+      {u"EN", u"CO", "from English to Cornish: "},
+      {u"GRC", u"la", "from Ancient Greek to Latin: "},
+      {u"EN", u"ME", "from English to Montenegrin: "},
+      {u"aram", u"SYR", "from Aramaic to Syriac: "},
+      {u"COP", u"GOT", "from Coptic to Gothic: "},
+      {u"HE", u"NO", "from Hebrew to Norwegian: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.From) + " -> " + Narrow(c.To));
+    EXPECT_EQ(Translate(u"Hi", c.From, c.To, u""),
+              std::string(kPrefix) + R"({"role":"user","content":"Translate the following text )" +
+                  c.Task + R"(\"Hi\""}]})");
+  }
+}
+
+TEST_F(TranslationTest, TextGoesInUnchanged) {
+  struct TCase {
+    std::u16string Text;
+    const char* Escaped;
+  } cases[] = {
+      {u"  say \"hi\"\r\n", R"(  say \"hi\"\r\n)"},
+      {u"<b>Gr\u00FC\u00DFe</b>", R"(<b>Gr\u00FC\u00DFe</b>)"},
+      {u"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Escaped);
+    EXPECT_EQ(Translate(c.Text, u"", u"EN", u""),
+              std::string(kPrefix) +
+                  R"({"role":"user","content":"Translate the following text into English: \")" +
+                  c.Escaped + R"(\""}]})");
+  }
+}
+
+TEST_F(TranslationTest, ModelIsResolvedAndTheActionStays) {
+  Install({u"mistral:latest", u"llama3.2:latest"});
+  Server.Script("[" + ReplyStep("/api/chat", 200, R"({"message":{"content":"eins"}})") + "," +
+                ReplyStep("/api/chat", 200, R"({"message":{"content":"zwei"}})") + "]");
+  Engine->StartComplexAction(u"Model=other");
+  Engine->AddInput(u"replaced", u"");
+  std::u16string answer;
+  ASSERT_TRUE(Engine->TranslateText(u"one", u"EN", u"DE", u"Model=mistral", answer));
+  EXPECT_EQ(answer, u"eins");
+  EXPECT_EQ(Engine->InputParams, u"Temperature=0\rTop_k=1\rModel=mistral");
+  EXPECT_EQ(Engine->InputList.size(), 4u);
+  // The translation's action is what a later execution sends again.
+  ASSERT_TRUE(Engine->ExecComplexAction(answer));
+  EXPECT_EQ(answer, u"zwei");
+  const auto requests = Server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Body.rfind(
+                R"({"model":"mistral:latest","options":{"temperature":0,"top_k":1},)", 0),
+            0u)
+      << requests[0].Body;
+  EXPECT_EQ(requests[1].Body, requests[0].Body);
+}
+
+TEST_F(TranslationTest, FailuresAreThoseOfTheChatRequest) {
+  Server.Script(Steps(ReplyStep("/api/chat", 404, R"({"error":"model \"llama3.2\" not found"})")));
+  std::u16string answer = u"stale";
+  EXPECT_FALSE(Engine->TranslateText(u"one", u"EN", u"DE", u"", answer));
+  EXPECT_EQ(answer, u"");
+  EXPECT_EQ(Engine->GetLastEngineError(), u"model \"llama3.2\" not found");
+}
+
+TEST_F(TranslationTest, LanguageListsAndCapabilities) {
+  const std::u16string ids = Engine->SupportedLanguageIDs();
+  const std::u16string names = Engine->SupportedLanguageNames();
+  EXPECT_EQ(ids, u"EN,FR,DE,IT,ES,ZH,JA,KO,PT,RU,AR,HE,HI,ID,TH,VI,TR,PL,CS,SK,HU,RO,BG,UK,BE,SR,"
+                 u"HR,BS,ME,MK,SL,SQ,EL,FI,ET,LV,LT,DA,NO,SV,IS,FO,KL,GA,GD,CY,BR,CO,GV,LA,GRC,HE,"
+                 u"ARAM,SYR,COP,GOT");
+  EXPECT_EQ(names,
+            u"English,French,German,Italian,Spanish,Chinese,Japanese,Korean,Portuguese,Russian,"
+            u"Arabic,Hebrew,Hindi,Indonesian,Thai,Vietnamese,Turkish,Polish,Czech,Slovak,"
+            u"Hungarian,Romanian,Bulgarian,Ukrainian,Belarusian,Serbian,Croatian,Bosnian,"
+            u"Montenegrin,Macedonian,Slovenian,Albanian,Greek,Finnish,Estonian,Latvian,Lithuanian,"
+            u"Danish,Norwegian,Swedish,Icelandic,Faroese,Greenlandic,Irish,Scottish Gaelic,Welsh,"
+            u"Breton,Cornish,Manx,Latin,Ancient Greek,Hebrew,Aramaic,Syriac,Coptic,Gothic");
+  EXPECT_TRUE(Engine->SupportsGlossaries());
+  EXPECT_TRUE(Engine->SupportsIgnoredWords());
+  EXPECT_TRUE(Engine->SupportsTranslationModelSelection());
+  EXPECT_FALSE(Engine->UpdateGlosaary(u"", u"", u"", u""));
+  EXPECT_FALSE(Engine->UpdateGlosaary(u"Main", u"EN", u"DE", u"a=b"));
+  EXPECT_TRUE(Server.Requests().empty());
+}
+
+} // namespace
+} // namespace kalvor::test

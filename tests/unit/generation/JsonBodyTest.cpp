@@ -1,0 +1,111 @@
+// The request body writer: structure, member order, number forms and string escaping.
+#include "net/JsonBody.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kalvor {
+namespace {
+
+TEST(JsonBody, StructureAndMemberOrder) {
+  TJsonBody body;
+  body.StartObject();
+  body.Key("z");
+  body.String(u"last first");
+  body.Key("a");
+  body.StartObject();
+  body.EndObject();
+  body.Key("list");
+  body.StartArray();
+  body.StartObject();
+  body.Key("k");
+  body.Bool(true);
+  body.EndObject();
+  body.StartArray();
+  body.EndArray();
+  body.Number(1);
+  body.Bool(false);
+  body.EndArray();
+  body.EndObject();
+  const std::string expected = R"({"z":"last first","a":{},"list":[{"k":true},[],1,false]})";
+  EXPECT_EQ(body.Text(), expected);
+  EXPECT_EQ(body.TakeText(), expected);
+  EXPECT_EQ(body.Text(), "");
+  body.StartArray();
+  body.EndArray();
+  EXPECT_EQ(body.Text(), "[]");
+}
+
+TEST(JsonBody, Numbers) {
+  struct TCase {
+    double Value;
+    const char* Text;
+  } cases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {1, "1"},
+      {-2, "-2"},
+      {40, "40"},
+      {0.7, "0.7"},
+      {70.0 / 100, "0.7"},
+      {320.0 / 100 - 2, "1.2"},
+      {132.0 / 100 - 2, "-0.68"},
+      {0.1 + 0.2, "0.3"},
+      {2.5, "2.5"},
+      {1e-7, "1e-07"},
+      {123456789012.5, "123456789012.5"},
+      {8999999999999999.0, "8999999999999999"},
+      {1e16, "1e+16"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {std::nan(""), "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TJsonBody body;
+    body.Number(c.Value);
+    EXPECT_EQ(body.Text(), c.Text);
+  }
+}
+
+TEST(JsonBody, StringEscapes) {
+  struct TCase {
+    std::u16string Text;
+    const char* Json;
+  } cases[] = {
+      {u"", R"("")"},
+      {u"plain /text~", R"("plain /text~")"},
+      {u"\"\\", R"("\"\\")"},
+      {u"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+      {u"\x01\x1F\x7F", "\"\\u0001\\u001F\x7F\""},
+      {std::u16string(1, u'\0'), R"("\u0000")"},
+      {u"\u00E4\u00FF\u0100\uFFFF", R"("\u00E4\u00FF\u0100\uFFFF")"},
+      {u"\U0001F600", R"("\uD83D\uDE00")"},
+      {std::u16string(1, char16_t(0xDC00)), R"("\uDC00")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Json);
+    std::string out = "prefix:";
+    AppendJsonString(out, c.Text);
+    EXPECT_EQ(out, std::string("prefix:") + c.Json);
+    TJsonBody body;
+    body.StartArray();
+    body.String(c.Text);
+    body.String(c.Text);
+    body.EndArray();
+    EXPECT_EQ(body.Text(), std::string("[") + c.Json + "," + c.Json + "]");
+  }
+}
+
+TEST(JsonBody, KeysAreEscapedToo) {
+  TJsonBody body;
+  body.StartObject();
+  body.Key("a\"b");
+  body.Bool(true);
+  body.EndObject();
+  EXPECT_EQ(body.Text(), R"({"a\"b":true})");
+}
+
+} // namespace
+} // namespace kalvor
