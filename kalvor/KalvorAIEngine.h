@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ModuleState.h"
+#include "PullStatusReader.h"
 #include "engine/AIEngine.h"
 #include "net/RESTClient.h"
 
@@ -16,6 +17,7 @@ namespace kalvor {
 
 class TParamList;
 class TJsonBody;
+class THTTPClient;
 struct TBackgroundListing;
 
 // Where an engine finds its server; the library's engine always uses the defaults.
@@ -157,6 +159,19 @@ private:
   // Takes over the answer of a finished background listing; every host-thread operation that
   // reads the installed-model list calls this first, so the list is only changed on that thread.
   void ApplyBackgroundListing();
+
+  // --- Options page and installation (OptionsPage.cpp, ModelInstall.cpp) ---
+  // The model id an item text of the options page stands for.
+  std::u16string ModelIDFromDisplayName(const std::u16string& AText);
+  // Per InstalledModels entry: true when the options page offered it and the user's choice left
+  // every item that stood for it unchecked.
+  std::vector<bool> UncheckedInstalledModels();
+  void DeleteModel(size_t AIndex);
+  void PullModel(const std::u16string& AModelID);
+  // The download's progress hook: reads the status lines received so far, stops on cancel.
+  void PullProgress(THTTPClient& Sender);
+  void HandlePullStatusLine(std::string_view ALine);
+  TPullStatusReader fPullLines; // the unfinished status line between two reads
 
   void ConfigureRESTObjects();
 

@@ -1,0 +1,35 @@
+#include "OptionsItems.h"
+
+#include "KalvorAIEngine.h"
+#include "ModelTables.h"
+
+#include "engine/Text.h"
+
+#include <iterator>
+
+namespace kalvor {
+
+bool EntryProvidesModel(std::u16string_view AEntryID, std::u16string_view AModelID) {
+  return AEntryID == AModelID || ContainsText(AEntryID, std::u16string(AModelID) + u":latest");
+}
+
+std::vector<TOptionsItem> OptionsPageItems(TKalvorAIEngine& AEngine) {
+  const auto& installed = AEngine.InstalledModels();
+  std::vector<TOptionsItem> items;
+  items.reserve(std::size(KnownModels) + installed.size());
+  for (const auto& known : KnownModels) {
+    TOptionsItem item;
+    item.Text = known.DisplayName;
+    item.Checked = AEngine.IsModelInstalled(known.ID);
+    for (size_t i = 0; i < installed.size(); ++i)
+      if (EntryProvidesModel(installed[i].ID, known.ID))
+        item.Installed.push_back(i);
+    items.push_back(std::move(item));
+  }
+  for (size_t i = 0; i < installed.size(); ++i)
+    if (!AEngine.IsKnownModel(installed[i].ID))
+      items.push_back({installed[i].DisplayName, true, {i}});
+  return items;
+}
+
+} // namespace kalvor
