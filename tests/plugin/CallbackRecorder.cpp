@@ -16,7 +16,8 @@ extern "C" void KalvorRecordCall(int32_t APos, int32_t AMax, const char16_t* ATi
 #if defined(__i386__)
 // Takes APos, AMax and ATitle from EAX, EDX and ECX, hands them to KalvorRecordCall (cdecl) and
 // returns -1 in EAX with a plain ret: nothing was passed on the stack, so nothing is removed.
-extern "C" TKalvorBool KalvorRegisterCallee();
+extern "C" TKalvorBool KALVOR_REGISTER_CALL KalvorRegisterCallee(int32_t APos, int32_t AMax,
+                                                                 const char16_t* ATitle);
 asm(R"(
   .text
   .globl _KalvorRegisterCallee
@@ -39,7 +40,7 @@ extern "C" TKalvorBool KalvorRegisterCallee(int32_t APos, int32_t AMax, const ch
 namespace kalvor::test {
 
 TKalvorProgressCallback RecordingCallback() {
-  return reinterpret_cast<TKalvorProgressCallback>(&KalvorRegisterCallee);
+  return &KalvorRegisterCallee;
 }
 
 } // namespace kalvor::test
