@@ -9,7 +9,8 @@
 #include <exception>
 
 #ifdef _WIN32
-#define KALVOR_EXPORT extern "C" __declspec(dllexport)
+// The names and their undecorated form come from exports.def alone.
+#define KALVOR_EXPORT extern "C"
 #else
 #define KALVOR_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
