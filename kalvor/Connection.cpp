@@ -23,6 +23,7 @@ TKalvorAIEngine::TKalvorAIEngine() : TKalvorAIEngine(TKalvorEngineSettings{}) {}
 TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
     : fState(ASettings.State ? ASettings.State : &GlobalModuleState()),
       fServerProgram(ASettings.ServerProgram.empty() ? u"kalvor" : ASettings.ServerProgram),
+      fLaunchProgram(ASettings.LaunchProgram.empty() ? fServerProgram : ASettings.LaunchProgram),
       fRESTClient(std::make_unique<TRESTClient>()), fRESTResponse(std::make_unique<TRESTResponse>()),
       fRESTRequest(std::make_unique<TRESTRequest>(*fRESTClient, *fRESTResponse)) {
   fRESTClient->BaseURL = ASettings.BaseURL.empty() ? kServerBaseURL : ASettings.BaseURL;
@@ -73,7 +74,7 @@ bool TKalvorAIEngine::IsServerRunning() {
   return IsProcessRunning(ExecutableImageName(fServerProgram));
 }
 
-void TKalvorAIEngine::StartServer() { LaunchDetached(fServerProgram, u"serve"); }
+void TKalvorAIEngine::StartServer() { LaunchDetached(fLaunchProgram, u"serve"); }
 
 bool TKalvorAIEngine::Init() {
   FillModelsAsync();

@@ -25,6 +25,7 @@ struct TKalvorEngineSettings {
   std::u16string BaseURL;       // default: kServerBaseURL
   std::u16string ServerProgram; // default: "kalvor" (image name "kalvor.exe" on Windows)
   TModuleState* State = nullptr; // default: GlobalModuleState()
+  std::u16string LaunchProgram;  // what StartServer launches; default: ServerProgram
 };
 
 // One message of the current complex action.
@@ -169,7 +170,7 @@ private:
   void DeleteModel(size_t AIndex);
   void PullModel(const std::u16string& AModelID);
   // The download's progress hook: reads the status lines received so far, stops on cancel.
-  void PullProgress(THTTPClient& Sender);
+  void PullProgress(THTTPClient& Sender, uint32_t Msg);
   void HandlePullStatusLine(std::string_view ALine);
   TPullStatusReader fPullLines; // the unfinished status line between two reads
 
@@ -177,6 +178,7 @@ private:
 
   TModuleState* fState;
   std::u16string fServerProgram;
+  std::u16string fLaunchProgram;
   std::unique_ptr<TRESTClient> fRESTClient;
   std::unique_ptr<TRESTResponse> fRESTResponse;
   std::unique_ptr<TRESTRequest> fRESTRequest;

@@ -155,7 +155,10 @@ TEST_F(ConnectionTest, IsConfiguredNeedsAtLeastOneModel) {
 
 TEST_F(ConnectionTest, IsConfiguredLaunchesTheServerOnceAndChecksAgainAtOnce) {
   const std::string log = test::PrepareLaunchProbe();
-  auto engine = MakeEngine(u"kalvor-probe");
+  // The probe only records its launch; the process check keeps looking for a server that is not
+  // there, so the check right after the launch fails as it would while a server starts up.
+  auto engine = std::make_unique<TKalvorAIEngine>(
+      TKalvorEngineSettings{Wide(Server.BaseURL()), u"kalvor-absent", &State, u"kalvor-probe"});
   EXPECT_FALSE(engine->IsConfigured());
   EXPECT_EQ(test::WaitForProbeLog(log, 10000), "serve\n");
   EXPECT_TRUE(Server.Requests().empty());
