@@ -33,5 +33,9 @@ int RunModels(TPluginLibrary& ALibrary, const TArgs& AArgs);
 int RunGenerate(TPluginLibrary& ALibrary, const TArgs& AArgs);
 int RunChat(TPluginLibrary& ALibrary, const TArgs& AArgs);
 int RunTranslate(TPluginLibrary& ALibrary, const TArgs& AArgs);
+int RunOptions(TPluginLibrary& ALibrary, const TArgs& AArgs);
+int RunConfigure(TPluginLibrary& ALibrary, const TArgs& AArgs);
+int RunPull(TPluginLibrary& ALibrary, const TArgs& AArgs);
+int RunRemove(TPluginLibrary& ALibrary, const TArgs& AArgs);
 
 } // namespace kalvor::host

@@ -16,6 +16,10 @@ const std::vector<TCommand>& Commands() {
       {"translate",
        "translate TEXT --from XX --to YY [--model M] [--ignore-tags T] [--glossary \"a=b;c=d\"]",
        RunTranslate},
+      {"options", "options", RunOptions},
+      {"configure", "configure", RunConfigure},
+      {"pull", "pull MODEL...", RunPull},
+      {"remove", "remove MODEL...", RunRemove},
   };
   return commands;
 }
