@@ -47,6 +47,8 @@ struct THTTPProxySettings {
   std::u16string HTTPLastError; // message of the last failure caught by this module
 };
 THTTPProxySettings& HTTPModuleSettings();
+// Frees the module's strings and restores the initial settings; for library unload.
+void ReleaseHTTPModule();
 
 class THTTPWrapper {
 public:
