@@ -1,6 +1,7 @@
 #include "Module.h"
 
 #include "engine/AITranslation.h"
+#include "net/HTTPWrapper.h"
 
 namespace kalvor {
 
@@ -21,6 +22,7 @@ void ModuleUnload() noexcept {
   TheEngine = nullptr;
   GlobalModuleState().Release();
   ReleaseGlossaries();
+  ReleaseHTTPModule();
   ReleaseResultSlots();
 }
 
