@@ -1,13 +1,209 @@
-// Bringing the server's models in line with the user's choice: deletions, then downloads.
+// Bringing the server's models in line with the user's choice: deletions, then downloads with
+// progress reports to the host, stopped when the host cancels.
 #include "KalvorAIEngine.h"
+#include "LocalizedText.h"
+#include "OptionsItems.h"
+
+#include "engine/Text.h"
+#include "net/HTTPWrapper.h"
+#include "net/JsonBody.h"
+#include "platform/Utf16.h"
+
+#include <algorithm>
 
 namespace kalvor {
 
-// Placeholder until the install flow is built.
+namespace {
+
+constexpr int32_t kDeletingText = 1;
+constexpr int32_t kDownloadingText = 2;
+constexpr int32_t kNothingSelectedText = 8;
+
+// A copy is called, so a host that registers another callback from inside its own stays safe.
+void ReportProgress(const TModuleState& AState, int32_t APos, int32_t AMax,
+                    const std::u16string& ATitle) {
+  const TExternalProgressCallback callback = AState.ProgressCallback;
+  if (callback)
+    callback(APos, AMax, ATitle);
+}
+
+std::string NameBody(const std::u16string& AName) {
+  TJsonBody body;
+  body.StartObject();
+  body.Key("name");
+  body.String(AName);
+  body.EndObject();
+  return body.TakeText();
+}
+
+} // namespace
+
 bool TKalvorAIEngine::ConfigurePython() {
+  ApplyBackgroundListing();
   ConfigCanceled = false;
-  LastError = u"Model installation is not available in this build.";
-  return false;
+  const TModuleState& state = *fState;
+
+  // Downwards, so removing an entry leaves the indexes still to be visited valid.
+  const std::vector<bool> unchecked = UncheckedInstalledModels();
+  for (size_t i = unchecked.size(); i-- > 0;) {
+    if (unchecked[i]) {
+      ReportProgress(state, 0, 0, LocalizedText(state.ProgressLanguage, kDeletingText));
+      DeleteModel(i);
+    }
+    if (ConfigCanceled)
+      return true;
+  }
+
+  if (SelectedModels.empty()) {
+    ReportProgress(state, 0, 0, std::u16string());
+    LastError = LocalizedText(state.ProgressLanguage, kNothingSelectedText);
+    return false;
+  }
+
+  for (const std::u16string& model : SelectedModels) {
+    if (IsModelInstalled(model))
+      continue;
+    fState->ProgressTitle = ReplaceAll(LocalizedText(state.ProgressLanguage, kDownloadingText),
+                                       u"%s", ModelDisplayName(model));
+    PullModel(model);
+    if (ConfigCanceled)
+      return true;
+  }
+  return true;
+}
+
+std::vector<bool> TKalvorAIEngine::UncheckedInstalledModels() {
+  const auto& installed = fState->InstalledModels;
+  const auto isSelected = [this](const std::u16string& AID) {
+    return std::find(SelectedModels.begin(), SelectedModels.end(), AID) != SelectedModels.end();
+  };
+  // Only a model the page offered can have been unchecked. One that an item still checked stands
+  // for stays, and so does one that provides a selected model: the downloads count that model as
+  // present and would not bring it back.
+  std::vector<bool> offered(installed.size(), false);
+  std::vector<bool> kept(installed.size(), false);
+  for (const TOptionsItem& item : OptionsPageItems(*this)) {
+    const bool checked = isSelected(ModelIDFromDisplayName(item.Text));
+    for (const size_t i : item.Installed) {
+      offered[i] = true;
+      kept[i] = kept[i] || checked;
+    }
+  }
+  std::vector<bool> unchecked(installed.size(), false);
+  for (size_t i = 0; i < installed.size(); ++i) {
+    if (!offered[i] || kept[i])
+      continue;
+    // An empty selection (a list value ending with ";") names no model.
+    const bool provides =
+        std::any_of(SelectedModels.begin(), SelectedModels.end(), [&](const std::u16string& AID) {
+          return !AID.empty() && EntryProvidesModel(installed[i].ID, AID);
+        });
+    unchecked[i] = !provides;
+  }
+  return unchecked;
+}
+
+void TKalvorAIEngine::DeleteModel(size_t AIndex) {
+  auto& installed = fState->InstalledModels;
+  if (AIndex >= installed.size())
+    return;
+  TRESTRequest& request = *fRESTRequest;
+  request.ClearBody();
+  request.Method = TRESTMethod::Delete;
+  request.Resource = u"delete";
+  request.SetBody(NameBody(installed[AIndex].ID), u"application/json");
+  try {
+    request.Execute();
+  } catch (const std::exception& AError) {
+    // The model stays listed; the flow goes on with the next one.
+    LastError = u"Deleting " + installed[AIndex].ID + u" failed: " + Utf8ToUtf16(AError.what());
+    return;
+  }
+  // Whatever the status: a model the server does not know is gone as well.
+  installed.erase(installed.begin() + static_cast<std::ptrdiff_t>(AIndex));
+}
+
+void TKalvorAIEngine::PullModel(const std::u16string& AModelID) {
+  ConfigCanceled = false;
+  LastError.clear();
+  IsError = false;
+  const std::string body = NameBody(AModelID);
+  LastPosition = 0;
+  fPullLines.Reset();
+
+  const bool transferred = PostWithProxyFallback(
+      fRESTClient->BaseURL + u"/pull", body,
+      [this](THTTPClient& Sender, uint32_t Msg, int32_t) { PullProgress(Sender, Msg); });
+
+  if (ConfigCanceled) {
+    fPullLines.Reset();
+    return;
+  }
+  // The stream has ended, so a last line without its line feed is complete.
+  fPullLines.Finish([this](std::string_view ALine) { HandlePullStatusLine(ALine); });
+  if (!transferred) {
+    if (!IsError) {
+      const std::u16string& reason = HTTPModuleSettings().HTTPLastError;
+      LastError =
+          u"Downloading " + AModelID + u" failed" + (reason.empty() ? u"." : u": " + reason);
+    }
+    return;
+  }
+  if (IsError)
+    return;
+  try {
+    fState->InstalledModels.push_back({AModelID, ModelDisplayName(AModelID)});
+  } catch (...) {
+    // Out of memory: the model is on the server and appears with the next listing.
+  }
+}
+
+void TKalvorAIEngine::PullProgress(THTTPClient& Sender, uint32_t Msg) {
+  try {
+    if (ConfigCanceled) {
+      Sender.Disconnect();
+      return;
+    }
+    // A new answer begins (the next attempt of a proxy fallback): nothing of an earlier one may
+    // join its lines.
+    if (Msg == kHTTPMsgHeaders) {
+      fPullLines.Reset();
+      LastPosition = Sender.ReceivedSize();
+    }
+    const std::string_view received = Sender.ReceivedFrom(LastPosition);
+    if (received.empty())
+      return;
+    LastPosition += static_cast<int64_t>(received.size());
+    fPullLines.Feed(received, [this](std::string_view ALine) { HandlePullStatusLine(ALine); });
+    // The unfinished line is kept by the reader, so the client need keep nothing read.
+    Sender.DiscardBefore(LastPosition);
+    if (ConfigCanceled)
+      Sender.Disconnect();
+  } catch (...) {
+    // Nothing may leave the transfer's callback; the transfer goes on.
+  }
+}
+
+void TKalvorAIEngine::HandlePullStatusLine(std::string_view ALine) {
+  // Once the host asked to stop, it is told nothing more about this download.
+  if (ConfigCanceled)
+    return;
+  try {
+    TPullStatusLine line = ReadPullStatusLine(ALine);
+    switch (line.Kind) {
+    case TPullStatusLine::TKind::Progress:
+      ReportProgress(*fState, line.Percent, 100, fState->ProgressTitle);
+      break;
+    case TPullStatusLine::TKind::Error:
+      LastError = std::move(line.Error);
+      IsError = true;
+      break;
+    case TPullStatusLine::TKind::Ignored:
+      break;
+    }
+  } catch (...) {
+    // A failure ends the work on this line only.
+  }
 }
 
 } // namespace kalvor
