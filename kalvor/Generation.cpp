@@ -20,36 +20,44 @@ namespace {
 constexpr char16_t kJsonContentType[] = u"application/json";
 constexpr std::u16string_view kControlToken = u"<ctrl99>";
 
-// The prompt with the "Instruction" parameter in front: "Summarize: Text", or "Summarize:Text"
-// when the instruction ends with its own colon.
-std::u16string PrefixedPrompt(const TParamList& AParams, const std::u16string& S) {
+// What the "Instruction" parameter puts in front of the prompt: "Summarize: " for
+// "Summarize: Text", "Summarize:" when the instruction ends with its own colon, or nothing.
+std::u16string InstructionPrefix(const TParamList& AParams) {
   const auto instruction = AParams.Value(u"Instruction");
   if (!instruction)
-    return S;
-  std::u16string prompt = TrimControl(*instruction);
-  if (prompt.empty())
-    return S;
-  if (prompt.back() != u':')
-    prompt += u": ";
-  prompt.reserve(prompt.size() + S.size());
-  prompt += S;
-  return prompt;
+    return {};
+  std::u16string prefix = TrimControl(*instruction);
+  if (!prefix.empty() && prefix.back() != u':')
+    prefix += u": ";
+  return prefix;
 }
 
-// Opens a message object; the caller may add members and closes it.
-void StartMessage(TJsonBody& ABody, std::u16string_view ARole, std::u16string_view AContent) {
+// Writes the prompt with its prefix; a prompt without one is written without being copied.
+void PromptString(TJsonBody& ABody, const TParamList& AParams, const std::u16string& S) {
+  const std::u16string prefix = InstructionPrefix(AParams);
+  if (prefix.empty())
+    ABody.String(S);
+  else
+    ABody.String(prefix + S);
+}
+
+// Opens a message object up to its content, which the caller writes next.
+void StartMessage(TJsonBody& ABody, std::u16string_view ARole) {
   ABody.StartObject();
   ABody.Key("role");
   ABody.String(ARole);
   ABody.Key("content");
-  ABody.String(AContent);
 }
 
 // The answer documents are untrusted: a reader that meets anything unexpected, an allocation
 // failure included, gives the empty text and the caller reports the raw answer instead.
 template <class F> std::u16string ReadSafely(const std::string& AContent, F&& ARead) noexcept {
   try {
-    rapidjson::Document document;
+    // Answers are mostly small: their values fit a buffer on the stack, and only a large
+    // answer makes the parser allocate.
+    char values[4096];
+    rapidjson::MemoryPoolAllocator<> allocator(values, sizeof values);
+    rapidjson::Document document(&allocator);
     if (!ParseJson(AContent, document))
       return {};
     return ARead(document);
@@ -105,7 +113,7 @@ void TKalvorAIEngine::PrepareGenerateRequest(const std::u16string& S,
   body.StartObject();
   AddRequestOptions(*params, model, body);
   body.Key("prompt");
-  body.String(PrefixedPrompt(*params, S));
+  PromptString(body, *params, S);
   body.Key("stream");
   body.Bool(false);
   body.EndObject();
@@ -129,7 +137,8 @@ void TKalvorAIEngine::PrepareChatRequest() {
   body.StartArray();
   // The server takes system messages as instructions to follow, user messages as the task.
   for (const TInputEntry& entry : InputList) {
-    StartMessage(body, entry.IsSystem ? u"system" : u"user", entry.Text);
+    StartMessage(body, entry.IsSystem ? u"system" : u"user");
+    body.String(entry.Text);
     body.EndObject();
   }
   body.EndArray();
@@ -154,7 +163,8 @@ void TKalvorAIEngine::PrepareImageRequest(const std::u16string& S, const std::u1
   body.Bool(false);
   body.Key("messages");
   body.StartArray();
-  StartMessage(body, u"user", PrefixedPrompt(*params, S));
+  StartMessage(body, u"user");
+  PromptString(body, *params, S);
   // The caller gives the image in the form the server takes; it is passed on untouched.
   body.Key("images");
   body.StartArray();

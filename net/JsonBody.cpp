@@ -1,91 +1,26 @@
 #include "JsonBody.h"
 
+#include "platform/Utf16.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <vector>
 
 namespace kalvor {
 
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-// How a code unit below 128 is written: 0 as itself, a letter for a backslash escape, or 'u'
-// for \u00XX.
-struct TAsciiEscapes {
-  char Kind[128];
-  constexpr TAsciiEscapes() : Kind() {
-    for (int c = 0; c < 32; ++c)
-      Kind[c] = 'u';
-    Kind['\b'] = 'b';
-    Kind['\t'] = 't';
-    Kind['\n'] = 'n';
-    Kind['\f'] = 'f';
-    Kind['\r'] = 'r';
-    Kind['"'] = '"';
-    Kind['\\'] = '\\';
-  }
-};
-constexpr TAsciiEscapes kEscapes;
-
-size_t EscapedLength(std::u16string_view AText) {
-  size_t length = AText.size() + 2; // the quotes
-  for (const char16_t c : AText) {
-    if (c >= 128)
-      length += 5;
-    else if (const char kind = kEscapes.Kind[c])
-      length += kind == 'u' ? 5 : 1;
-  }
-  return length;
-}
-
-char* WriteUnicodeEscape(char* AOut, char16_t AUnit) {
-  *AOut++ = '\\';
-  *AOut++ = 'u';
-  *AOut++ = kHex[(AUnit >> 12) & 0xF];
-  *AOut++ = kHex[(AUnit >> 8) & 0xF];
-  *AOut++ = kHex[(AUnit >> 4) & 0xF];
-  *AOut++ = kHex[AUnit & 0xF];
-  return AOut;
-}
-
-// Room for the few closing characters that follow a large string, so they do not make the
-// buffer grow to twice its size.
-constexpr size_t kClosingSlack = 64;
-
+// Most bodies are small; one allocation of this size holds them whole.
+constexpr size_t kInitialCapacity = 256;
 } // namespace
-
-void AppendJsonString(std::string& AOut, std::u16string_view AText) {
-  // Measuring first lets a text of many megabytes be written into exactly one allocation.
-  const size_t length = EscapedLength(AText);
-  const size_t at = AOut.size();
-  if (AOut.capacity() < at + length)
-    AOut.reserve(at + length + kClosingSlack);
-  AOut.resize(at + length);
-  char* out = &AOut[at];
-  *out++ = '"';
-  for (const char16_t c : AText) {
-    if (c >= 128) {
-      out = WriteUnicodeEscape(out, c);
-    } else if (const char kind = kEscapes.Kind[c]) {
-      if (kind == 'u') {
-        out = WriteUnicodeEscape(out, c);
-      } else {
-        *out++ = '\\';
-        *out++ = kind;
-      }
-    } else {
-      *out++ = static_cast<char>(c);
-    }
-  }
-  *out = '"';
-}
 
 struct TJsonBody::TImpl {
   std::string Text;
-  // One entry per open object or array: whether it holds a value already (a comma comes next).
-  std::vector<bool> Filled;
+  // One character per open object or array, '1' once it holds a value (a comma comes next);
+  // shallow nesting fits the string's own storage.
+  std::string Filled;
   bool AfterKey = false;
+
+  TImpl() { Text.reserve(kInitialCapacity); }
 
   void BeforeValue() {
     if (AfterKey) {
@@ -93,15 +28,15 @@ struct TJsonBody::TImpl {
       return;
     }
     if (!Filled.empty()) {
-      if (Filled.back())
+      if (Filled.back() == '1')
         Text.push_back(',');
-      Filled.back() = true;
+      Filled.back() = '1';
     }
   }
   void Open(char ABracket) {
     BeforeValue();
     Text.push_back(ABracket);
-    Filled.push_back(false);
+    Filled.push_back('0');
   }
   void Close(char ABracket) {
     Text.push_back(ABracket);
@@ -128,8 +63,17 @@ void TJsonBody::EndArray() {
 
 void TJsonBody::Key(std::string_view AName) {
   fImpl->BeforeValue();
-  std::u16string name(AName.begin(), AName.end());
-  AppendJsonString(fImpl->Text, name);
+  // Member names are the engine's own ASCII words; anything else goes the long way.
+  const bool plain = std::all_of(AName.begin(), AName.end(), [](char c) {
+    return c >= 32 && c < 127 && c != '"' && c != '\\';
+  });
+  if (plain) {
+    fImpl->Text.push_back('"');
+    fImpl->Text.append(AName);
+    fImpl->Text.push_back('"');
+  } else {
+    AppendJsonString(fImpl->Text, Utf8ToUtf16(AName));
+  }
   fImpl->Text.push_back(':');
   fImpl->AfterKey = true;
 }

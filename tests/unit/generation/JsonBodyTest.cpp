@@ -98,6 +98,63 @@ TEST(JsonBody, StringEscapes) {
   }
 }
 
+// The rules written out one unit at a time, to check the block-wise writer against.
+std::string ReferenceEscape(std::u16string_view AText) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (const char16_t c : AText) {
+    switch (c) {
+    case u'"':
+      out += "\\\"";
+      break;
+    case u'\\':
+      out += "\\\\";
+      break;
+    case u'\b':
+      out += "\\b";
+      break;
+    case u'\t':
+      out += "\\t";
+      break;
+    case u'\n':
+      out += "\\n";
+      break;
+    case u'\f':
+      out += "\\f";
+      break;
+    case u'\r':
+      out += "\\r";
+      break;
+    default:
+      if (c < 32 || c >= 128)
+        out += {'\\', 'u', kHex[c >> 12], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15], kHex[c & 15]};
+      else
+        out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+TEST(JsonBody, EveryPositionInABlockEscapesAlike) {
+  // Each special unit at each offset of texts long enough for the block-wise path and its tail.
+  const char16_t specials[] = {u'"',      u'\\',   u'\b',   u'\t',   u'\n',   u'\f',
+                               u'\r',     u'\x01', u'\x1F', u'\x7F', u'\x80', u'\u00E4',
+                               u'\u20AC', 0xD800,  0xFFFF,  u'\0',   u'~',    u' '};
+  for (size_t length = 0; length <= 33; ++length)
+    for (const char16_t special : specials)
+      for (size_t at = 0; at < length; ++at) {
+        std::u16string text(length, u'a');
+        text[at] = special;
+        if (length > 9)
+          text[length - 1 - at % 9] = u'\u00FC';
+        SCOPED_TRACE(testing::Message()
+                     << "length " << length << " unit " << int(special) << " at " << at);
+        std::string out;
+        AppendJsonString(out, text);
+        ASSERT_EQ(out, ReferenceEscape(text));
+      }
+}
+
 TEST(JsonBody, KeysAreEscapedToo) {
   TJsonBody body;
   body.StartObject();

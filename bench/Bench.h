@@ -1,0 +1,43 @@
+// The two measurements of the benchmark, each against the bench server that the caller runs
+// on the port the library's engine talks to. They measure and report; they assert nothing.
+#pragma once
+
+#include "PluginLibrary.h"
+
+#include <cstddef>
+#include <string>
+
+namespace kalvor::bench {
+
+class TBenchServer;
+
+struct TRoundTripResult {
+  size_t Calls = 0;           // per side
+  double LibraryMedianUs = 0; // GenerateText through the exports
+  double CurlMedianUs = 0;    // the same request on a reused libcurl handle
+  double LibraryP90Us = 0;
+  double CurlP90Us = 0;
+  double LibraryCpuUs = 0; // CPU time of the calling thread per call, mean
+  double CurlCpuUs = 0;
+};
+
+// ACalls calls each, in alternating blocks so that drift of the machine hits both sides alike.
+bool MeasureRoundTrip(TPluginLibrary& ALibrary, const std::string& AGenerateURL, size_t ACalls,
+                      TRoundTripResult& AResult, std::string& AError);
+
+struct TTranslateResult {
+  size_t TextBytes = 0;     // UTF-8 size of the text
+  size_t TextUnits = 0;     // UTF-16 code units handed to the library
+  size_t NonAsciiUnits = 0; // of those, code units from 128 up
+  size_t BodyBytes = 0;     // request body as the server received it
+  double CpuSeconds = 0;    // calling thread, median of the runs
+  double WallSeconds = 0;   // median of the runs
+  size_t Runs = 0;
+  size_t PeakExtraBytes = 0; // resident peak during the first call above the resident size before
+  bool PeakMeasured = false;
+};
+
+bool MeasureTranslate(TPluginLibrary& ALibrary, TBenchServer& AServer, size_t ATextBytes,
+                      size_t ARuns, TTranslateResult& AResult, std::string& AError);
+
+} // namespace kalvor::bench

@@ -1,0 +1,124 @@
+// kalvor-bench: loads the native plug-in library by path and measures, against its own local
+// server on the engine's port, the round trip of GenerateText against a bare libcurl loop and
+// the cost of a large TranslateText. Prints figures and targets; it is not a test.
+#include "Bench.h"
+#include "BenchServer.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace kalvor;
+using namespace kalvor::bench;
+
+namespace {
+
+constexpr int kEnginePort = 11434; // the library's engine always talks to this port
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr double kRatioTarget = 1.2;
+constexpr double kThroughputTarget = 300; // MiB of text per CPU second
+constexpr double kMemoryTarget = 8;       // peak extra memory per byte of text
+
+const char* Verdict(bool AMet) {
+  return AMet ? "met" : "MISSED";
+}
+
+void Usage() {
+  std::fprintf(stderr, "usage: kalvor-bench [--library PATH] [--calls N] [--text-mib N] "
+                       "[--runs N]\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::string library = KALVOR_BENCH_LIBRARY;
+  size_t calls = 5000, textMiB = 10, runs = 5;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (!std::strcmp(argv[i], "--library") && hasValue)
+      library = argv[++i];
+    else if (!std::strcmp(argv[i], "--calls") && hasValue)
+      calls = std::strtoul(argv[++i], nullptr, 10);
+    else if (!std::strcmp(argv[i], "--text-mib") && hasValue)
+      textMiB = std::strtoul(argv[++i], nullptr, 10);
+    else if (!std::strcmp(argv[i], "--runs") && hasValue)
+      runs = std::strtoul(argv[++i], nullptr, 10);
+    else {
+      Usage();
+      return 2;
+    }
+  }
+  if (calls == 0 || textMiB == 0 || runs == 0) {
+    Usage();
+    return 2;
+  }
+
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  TBenchServer server;
+  std::string error;
+  if (!server.Start(kEnginePort, error)) {
+    std::fprintf(stderr,
+                 "kalvor-bench: cannot listen on the engine's port (%s); is a server or "
+                 "a test run using it?\n",
+                 error.c_str());
+    return 2;
+  }
+  TPluginLibrary plugin;
+  if (!plugin.Load(library)) {
+    std::fprintf(stderr, "kalvor-bench: %s: %s\n", library.c_str(), plugin.Error().c_str());
+    return 2;
+  }
+  std::printf("library  %s\nserver   127.0.0.1:%d (in-process, answers at once, keep-alive)\n\n",
+              library.c_str(), kEnginePort);
+
+  TRoundTripResult trip;
+  const std::string url = "http://127.0.0.1:" + std::to_string(kEnginePort) + "/api/generate";
+  if (!MeasureRoundTrip(plugin, url, calls, trip, error)) {
+    std::fprintf(stderr, "kalvor-bench: round trip: %s\n", error.c_str());
+    return 1;
+  }
+  const double ratio = trip.LibraryMedianUs / trip.CurlMedianUs;
+  std::printf("GenerateText round trip, %zu calls each\n", trip.Calls);
+  std::printf("  through the exports  median %7.1f us   p90 %7.1f us   CPU %6.1f us\n",
+              trip.LibraryMedianUs, trip.LibraryP90Us, trip.LibraryCpuUs);
+  std::printf("  raw libcurl loop     median %7.1f us   p90 %7.1f us   CPU %6.1f us\n",
+              trip.CurlMedianUs, trip.CurlP90Us, trip.CurlCpuUs);
+  std::printf("  ratio %.2f (target <= %.1f: %s)\n\n", ratio, kRatioTarget,
+              Verdict(ratio <= kRatioTarget));
+
+  TTranslateResult translate;
+  if (!MeasureTranslate(plugin, server, textMiB * 1024 * 1024, runs, translate, error)) {
+    std::fprintf(stderr, "kalvor-bench: translate: %s\n", error.c_str());
+    return 1;
+  }
+  const double textMiBs = static_cast<double>(translate.TextBytes) / kMiB;
+  const double throughput = textMiBs / translate.CpuSeconds;
+  std::printf("TranslateText, %.2f MiB UTF-8 text (%zu UTF-16 units, %.1f%% from U+0080 up), "
+              "median of %zu\n",
+              textMiBs, translate.TextUnits,
+              100.0 * static_cast<double>(translate.NonAsciiUnits) /
+                  static_cast<double>(translate.TextUnits),
+              translate.Runs);
+  std::printf("  request body %.2f MiB\n", static_cast<double>(translate.BodyBytes) / kMiB);
+  std::printf("  CPU %.1f ms (%.2f ms per MiB), wall %.1f ms: %.0f MiB/s (target >= %.0f: %s)\n",
+              translate.CpuSeconds * 1e3, translate.CpuSeconds * 1e3 / textMiBs,
+              translate.WallSeconds * 1e3, throughput, kThroughputTarget,
+              Verdict(throughput >= kThroughputTarget));
+  if (translate.PeakMeasured) {
+    const double times =
+        static_cast<double>(translate.PeakExtraBytes) / static_cast<double>(translate.TextBytes);
+    std::printf("  peak memory %.1f MiB above the resident size before the call = %.1fx the "
+                "text (target <= %.0fx: %s)\n",
+                static_cast<double>(translate.PeakExtraBytes) / kMiB, times, kMemoryTarget,
+                Verdict(times <= kMemoryTarget));
+  } else {
+    std::printf("  peak memory not measured (the kernel refused to reset the peak)\n");
+  }
+  plugin.Unload();
+  server.Stop();
+  curl_global_cleanup();
+  return 0;
+}
