@@ -18,17 +18,29 @@ const TGUID IAIEngineTranslate::IID = {
 const TGUID IAIModelSelection::IID = {
     0x056122F8, 0xE7BC, 0x4DD8, {0xA2, 0x97, 0x32, 0x79, 0x7C, 0xFA, 0x96, 0x29}};
 
-bool TAIEngine::IsNeededAppInstalled(int32_t, std::u16string&, std::u16string&) { return true; }
+bool TAIEngine::IsNeededAppInstalled(int32_t, std::u16string&, std::u16string&) {
+  return true;
+}
 
-std::u16string TAIEngine::GetOptsUI(int32_t) { return {}; }
+std::u16string TAIEngine::GetOptsUI(int32_t) {
+  return {};
+}
 
-bool TAIEngine::SetOptsValues(const std::u16string&) { return true; }
+bool TAIEngine::SetOptsValues(const std::u16string&) {
+  return true;
+}
 
-bool TAIEngine::SetProgressCallback(TExternalProgressCallback, int32_t) { return false; }
+bool TAIEngine::SetProgressCallback(TExternalProgressCallback, int32_t) {
+  return false;
+}
 
-std::u16string TAIEngine::EngineDescription(int32_t) { return {}; }
+std::u16string TAIEngine::EngineDescription(int32_t) {
+  return {};
+}
 
-std::u16string TAIEngine::EngineConfigDescription(int32_t) { return {}; }
+std::u16string TAIEngine::EngineConfigDescription(int32_t) {
+  return {};
+}
 
 void TAIEngine::SetConnectionSettings(const std::u16string& AProxyAddr, int32_t AProxyPort,
                                       const std::u16string& AProxyUsr,

@@ -14,8 +14,8 @@ using TAIEngineType = uint8_t;
 
 // The host's progress function as the engine sees it: position, maximum, title. The plug-in
 // boundary adapts the host's calling convention to this. Called on the thread that reports.
-using TExternalProgressCallback = std::function<void(int32_t APos, int32_t AMax,
-                                                     const std::u16string& ATitle)>;
+using TExternalProgressCallback =
+    std::function<void(int32_t APos, int32_t AMax, const std::u16string& ATitle)>;
 
 struct TGUID {
   uint32_t D1;

@@ -31,7 +31,9 @@ std::u16string ReadQuoted(std::u16string_view AText, size_t& APos) {
   return item;
 }
 
-bool IsDigit(char16_t AChar) { return AChar >= u'0' && AChar <= u'9'; }
+bool IsDigit(char16_t AChar) {
+  return AChar >= u'0' && AChar <= u'9';
+}
 
 int HexDigit(char16_t AChar) {
   if (IsDigit(AChar))

@@ -13,9 +13,13 @@ std::u16string TrimControl(std::u16string_view AText) {
   return std::u16string(AText.substr(first, last - first));
 }
 
-char16_t AsciiUpper(char16_t AChar) { return (AChar >= u'a' && AChar <= u'z') ? AChar - 32 : AChar; }
+char16_t AsciiUpper(char16_t AChar) {
+  return (AChar >= u'a' && AChar <= u'z') ? AChar - 32 : AChar;
+}
 
-char16_t AsciiLower(char16_t AChar) { return (AChar >= u'A' && AChar <= u'Z') ? AChar + 32 : AChar; }
+char16_t AsciiLower(char16_t AChar) {
+  return (AChar >= u'A' && AChar <= u'Z') ? AChar + 32 : AChar;
+}
 
 std::u16string AsciiLowerText(std::u16string_view AText) {
   std::u16string out(AText);
@@ -51,7 +55,9 @@ std::u16string ReplaceAll(std::u16string_view AText, std::u16string_view AFrom,
   return out;
 }
 
-std::u16string IntToText(long long AValue) { return AsciiToUtf16(std::to_string(AValue)); }
+std::u16string IntToText(long long AValue) {
+  return AsciiToUtf16(std::to_string(AValue));
+}
 
 std::u16string AsciiToUtf16(std::string_view AText) {
   return std::u16string(AText.begin(), AText.end());

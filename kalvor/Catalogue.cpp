@@ -106,7 +106,9 @@ void TKalvorAIEngine::FillModelsAsync() {
   }
 }
 
-bool TKalvorAIEngine::IsListingInFlight() const { return fListing != nullptr; }
+bool TKalvorAIEngine::IsListingInFlight() const {
+  return fListing != nullptr;
+}
 
 void TKalvorAIEngine::ApplyBackgroundListing() {
   if (!fListing)

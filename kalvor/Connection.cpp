@@ -24,7 +24,8 @@ TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
     : fState(ASettings.State ? ASettings.State : &GlobalModuleState()),
       fServerProgram(ASettings.ServerProgram.empty() ? u"kalvor" : ASettings.ServerProgram),
       fLaunchProgram(ASettings.LaunchProgram.empty() ? fServerProgram : ASettings.LaunchProgram),
-      fRESTClient(std::make_unique<TRESTClient>()), fRESTResponse(std::make_unique<TRESTResponse>()),
+      fRESTClient(std::make_unique<TRESTClient>()),
+      fRESTResponse(std::make_unique<TRESTResponse>()),
       fRESTRequest(std::make_unique<TRESTRequest>(*fRESTClient, *fRESTResponse)) {
   fRESTClient->BaseURL = ASettings.BaseURL.empty() ? kServerBaseURL : ASettings.BaseURL;
   ConfigureRESTObjects();
@@ -74,7 +75,9 @@ bool TKalvorAIEngine::IsServerRunning() {
   return IsProcessRunning(ExecutableImageName(fServerProgram));
 }
 
-void TKalvorAIEngine::StartServer() { LaunchDetached(fLaunchProgram, u"serve"); }
+void TKalvorAIEngine::StartServer() {
+  LaunchDetached(fLaunchProgram, u"serve");
+}
 
 bool TKalvorAIEngine::Init() {
   FillModelsAsync();
@@ -90,7 +93,9 @@ bool TKalvorAIEngine::CheckConnection() {
   return false;
 }
 
-bool TKalvorAIEngine::Configure() { return CheckConnection(); }
+bool TKalvorAIEngine::Configure() {
+  return CheckConnection();
+}
 
 bool TKalvorAIEngine::IsConfigured() {
   if (!CheckConnection())
@@ -131,10 +136,16 @@ bool TKalvorAIEngine::CancelExecTask() {
   return true;
 }
 
-std::u16string TKalvorAIEngine::EngineProviderHelpURL() { return kServerDocumentationURL; }
+std::u16string TKalvorAIEngine::EngineProviderHelpURL() {
+  return kServerDocumentationURL;
+}
 
-std::u16string TKalvorAIEngine::EngineProviderWebURL() { return kServerHomePageURL; }
+std::u16string TKalvorAIEngine::EngineProviderWebURL() {
+  return kServerHomePageURL;
+}
 
-std::u16string TKalvorAIEngine::EngineDescription(int32_t ALang) { return LocalizedText(ALang, 3); }
+std::u16string TKalvorAIEngine::EngineDescription(int32_t ALang) {
+  return LocalizedText(ALang, 3);
+}
 
 } // namespace kalvor

@@ -22,8 +22,8 @@ struct TBackgroundListing;
 
 // Where an engine finds its server; the library's engine always uses the defaults.
 struct TKalvorEngineSettings {
-  std::u16string BaseURL;       // default: kServerBaseURL
-  std::u16string ServerProgram; // default: "kalvor" (image name "kalvor.exe" on Windows)
+  std::u16string BaseURL;        // default: kServerBaseURL
+  std::u16string ServerProgram;  // default: "kalvor" (image name "kalvor.exe" on Windows)
   TModuleState* State = nullptr; // default: GlobalModuleState()
   std::u16string LaunchProgram;  // what StartServer launches; default: ServerProgram
 };

@@ -72,7 +72,9 @@ std::string StatusMessage(const TRESTResponse& AResponse) {
 
 } // namespace
 
-std::u16string TRESTResponse::Content() const { return Utf8ToUtf16(RawContent); }
+std::u16string TRESTResponse::Content() const {
+  return Utf8ToUtf16(RawContent);
+}
 
 void TRESTResponse::Clear() {
   StatusCode = 0;
@@ -133,7 +135,8 @@ void TRESTRequest::Execute() {
   curl_slist* headers = nullptr;
   auto addHeader = [&headers](const char* AName, const std::u16string& AValue) {
     if (!AValue.empty())
-      headers = curl_slist_append(headers, (std::string(AName) + ": " + Utf16ToUtf8(AValue)).c_str());
+      headers =
+          curl_slist_append(headers, (std::string(AName) + ": " + Utf16ToUtf8(AValue)).c_str());
   };
   addHeader("Accept", Accept.empty() ? fClient.Accept : Accept);
   addHeader("Accept-Charset", AcceptCharset.empty() ? fClient.AcceptCharset : AcceptCharset);

@@ -21,8 +21,8 @@ public:
 
 struct TRESTResponse {
   int32_t StatusCode = 0;
-  std::string StatusText;   // reason phrase of the status line
-  std::string RawContent;   // body bytes as received
+  std::string StatusText;      // reason phrase of the status line
+  std::string RawContent;      // body bytes as received
   std::u16string ErrorMessage; // set for an error status: "404 Not Found"
 
   // The body as text (UTF-8 decoded; invalid bytes become U+FFFD).

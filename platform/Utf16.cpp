@@ -6,7 +6,9 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsContinuation(unsigned char AByte) { return (AByte & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char AByte) {
+  return (AByte & 0xC0) == 0x80;
+}
 
 void AppendCodePoint(std::u16string& AOut, char32_t ACode) {
   if (ACode < 0x10000) {

@@ -36,9 +36,13 @@ TResultSlots& Slots() {
   return *slots;
 }
 
-std::u16string Arg(TKalvorString AText) { return AText ? std::u16string(AText) : std::u16string(); }
+std::u16string Arg(TKalvorString AText) {
+  return AText ? std::u16string(AText) : std::u16string();
+}
 
-TKalvorBool Truth(bool AValue) { return AValue ? kKalvorTrue : kKalvorFalse; }
+TKalvorBool Truth(bool AValue) {
+  return AValue ? kKalvorTrue : kKalvorFalse;
+}
 
 // Runs ABody against the engine; an unexpected failure becomes AFailure and an error text.
 template <class R, class F> R Guarded(R AFailure, F&& ABody) noexcept {
@@ -63,9 +67,8 @@ template <class R, class F> R Guarded(R AFailure, F&& ABody) noexcept {
 // A string result: the slot holds the text, or the empty text after a failure.
 template <class F> TKalvorString StringResult(TResultSlot& ASlot, F&& ABody) noexcept {
   static const char16_t kEmpty[1] = {0};
-  return Guarded<TKalvorString>(kEmpty, [&](TKalvorAIEngine& AEngine) {
-    return ASlot.Set(ABody(AEngine));
-  });
+  return Guarded<TKalvorString>(
+      kEmpty, [&](TKalvorAIEngine& AEngine) { return ASlot.Set(ABody(AEngine)); });
 }
 
 // Fills an output argument: always written, the empty text unless the body produced one.
@@ -86,7 +89,9 @@ template <class F> TKalvorBool BoolResult(F&& ABody) noexcept {
 } // namespace
 
 namespace kalvor {
-void ReleaseResultSlots() noexcept { Slots().ReleaseAll(); }
+void ReleaseResultSlots() noexcept {
+  Slots().ReleaseAll();
+}
 } // namespace kalvor
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL Init() {
@@ -94,7 +99,8 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL Init() {
 }
 
 KALVOR_EXPORT int32_t KALVOR_STDCALL GetEngineType() {
-  return Guarded<int32_t>(0, [](TKalvorAIEngine& E) { return static_cast<int32_t>(E.EngineType()); });
+  return Guarded<int32_t>(0,
+                          [](TKalvorAIEngine& E) { return static_cast<int32_t>(E.EngineType()); });
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetIsConfigured() {
@@ -165,7 +171,8 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetSupportsTranslationModelSelection() 
 }
 
 KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetEngineProviderHelpURL() {
-  return StringResult(Slots().HelpURL, [](TKalvorAIEngine& E) { return E.EngineProviderHelpURL(); });
+  return StringResult(Slots().HelpURL,
+                      [](TKalvorAIEngine& E) { return E.EngineProviderHelpURL(); });
 }
 
 KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetEngineProviderWebURL() {
@@ -274,7 +281,8 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL TranslateText(TKalvorString S, TKalvorS
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL UpdateGlosaary(TKalvorString AGlossaryName,
                                                         TKalvorString AFromLang,
-                                                        TKalvorString AToLang, TKalvorString ADict) {
+                                                        TKalvorString AToLang,
+                                                        TKalvorString ADict) {
   return BoolResult([&](TKalvorAIEngine& E) {
     return E.UpdateGlosaary(Arg(AGlossaryName), Arg(AFromLang), Arg(AToLang), Arg(ADict));
   });

@@ -21,7 +21,7 @@ using TKalvorString = const char16_t*;
 using TKalvorOutString = const char16_t**;
 
 typedef TKalvorBool(KALVOR_REGISTER_CALL* TKalvorProgressCallback)(int32_t APos, int32_t AMax,
-                                                                    const char16_t* ATitle);
+                                                                   const char16_t* ATitle);
 
 // X(name, result type, parameter list)
 #define KALVOR_EXPORTS(X)                                                                          \
@@ -64,11 +64,12 @@ typedef TKalvorBool(KALVOR_REGISTER_CALL* TKalvorProgressCallback)(int32_t APos,
     (TKalvorString S, TKalvorString FromLang, TKalvorString ToLang, TKalvorString Params,          \
      TKalvorOutString OutStr))                                                                     \
   X(UpdateGlosaary, TKalvorBool,                                                                   \
-    (TKalvorString AGlossaryName, TKalvorString AFromLang, TKalvorString AToLang,                   \
+    (TKalvorString AGlossaryName, TKalvorString AFromLang, TKalvorString AToLang,                  \
      TKalvorString ADict))                                                                         \
   X(SetProgressCallback, TKalvorBool, (TKalvorProgressCallback ACallback, int32_t ALang))
 
 // Function pointer types, e.g. TKalvorFn_GenerateText.
-#define KALVOR_DECLARE_FN_TYPE(Name, Result, Params) typedef Result(KALVOR_STDCALL* TKalvorFn_##Name) Params;
+#define KALVOR_DECLARE_FN_TYPE(Name, Result, Params)                                               \
+  typedef Result(KALVOR_STDCALL* TKalvorFn_##Name) Params;
 KALVOR_EXPORTS(KALVOR_DECLARE_FN_TYPE)
 #undef KALVOR_DECLARE_FN_TYPE

@@ -19,6 +19,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD AReason, LPVOID AReserved) {
   }
 }
 #else
-__attribute__((constructor)) static void KalvorLibraryLoad() { kalvor::ModuleLoad(); }
-__attribute__((destructor)) static void KalvorLibraryUnload() { kalvor::ModuleUnload(); }
+__attribute__((constructor)) static void KalvorLibraryLoad() {
+  kalvor::ModuleLoad();
+}
+__attribute__((destructor)) static void KalvorLibraryUnload() {
+  kalvor::ModuleUnload();
+}
 #endif

@@ -5,7 +5,9 @@
 namespace kalvor {
 
 // The native build runs in the C locale: "." and the C library's case mapping.
-char16_t UserDecimalSeparator() { return u'.'; }
+char16_t UserDecimalSeparator() {
+  return u'.';
+}
 
 bool SameTextUserLocale(std::u16string_view A, std::u16string_view B) {
   if (A.size() != B.size())

@@ -1,7 +1,7 @@
 #include "../Launch.h"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "../Process.h"
 
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 #include <cwchar>
 
@@ -9,7 +9,9 @@ namespace kalvor {
 
 namespace {
 
-wchar_t AsciiLower(wchar_t AChar) { return (AChar >= L'A' && AChar <= L'Z') ? AChar + 32 : AChar; }
+wchar_t AsciiLower(wchar_t AChar) {
+  return (AChar >= L'A' && AChar <= L'Z') ? AChar + 32 : AChar;
+}
 
 bool SameImageName(const wchar_t* AEntry, std::u16string_view AName) {
   const size_t length = wcsnlen(AEntry, MAX_PATH);

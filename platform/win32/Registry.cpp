@@ -8,7 +8,9 @@ namespace kalvor {
 
 namespace {
 
-std::wstring Wide(std::u16string_view AText) { return std::wstring(AText.begin(), AText.end()); }
+std::wstring Wide(std::u16string_view AText) {
+  return std::wstring(AText.begin(), AText.end());
+}
 
 } // namespace
 
