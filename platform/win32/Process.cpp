@@ -1,7 +1,8 @@
 #include "../Process.h"
 
-#include <tlhelp32.h>
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <cwchar>
 

@@ -5,8 +5,9 @@
 
 #include "support/TestServer.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>

@@ -2,9 +2,10 @@
    name kalvor.exe, so the engine's process check finds a server. When KALVOR_STAND_IN_LOG is set
    it appends its command line there, so a test can see that the engine launched it. Built as
    kalvor-probe.exe it exits right after writing that line. */
+#include <windows.h>
+
 #include <stdio.h>
 #include <stdlib.h>
-#include <windows.h>
 
 int main(int argc, char** argv) {
   const char* log = getenv("KALVOR_STAND_IN_LOG");
