@@ -5,7 +5,9 @@
 namespace kalvor {
 
 void* OpenDynamicLibrary(const std::string& APath, std::string& AError) {
-  void* handle = dlopen(APath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped after the host closes it: the sanitizers' runtime keeps pointers into a loaded
+  // library and would report them as leaks once it is unmapped.
+  void* handle = dlopen(APath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     const char* message = dlerror();
     AError = message ? message : "dlopen failed";
