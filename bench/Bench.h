@@ -35,9 +35,13 @@ struct TTranslateResult {
   size_t Runs = 0;
   size_t PeakExtraBytes = 0; // resident peak during the first call above the resident size before
   bool PeakMeasured = false;
+  // The reference: a body of the same size sent by a bare reused libcurl handle (calling thread,
+  // median of the runs), the floor that sending alone costs on this machine.
+  double CurlSendCpuSeconds = 0;
 };
 
-bool MeasureTranslate(TPluginLibrary& ALibrary, TBenchServer& AServer, size_t ATextBytes,
-                      size_t ARuns, TTranslateResult& AResult, std::string& AError);
+bool MeasureTranslate(TPluginLibrary& ALibrary, TBenchServer& AServer, const std::string& AChatURL,
+                      size_t ATextBytes, size_t ARuns, TTranslateResult& AResult,
+                      std::string& AError);
 
 } // namespace kalvor::bench

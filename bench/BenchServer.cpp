@@ -62,6 +62,9 @@ bool TBenchServer::Start(int APort, std::string& AError) {
     AError = std::strerror(errno);
     return false;
   }
+  // Connections of an earlier run may still linger in TIME_WAIT on this port.
+  const int reuse = 1;
+  setsockopt(fListener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(APort));

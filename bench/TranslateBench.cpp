@@ -6,8 +6,11 @@
 
 #include "platform/Utf16.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace kalvor::bench {
@@ -40,6 +43,10 @@ std::string SampleText(size_t ABytes) {
   return text;
 }
 
+size_t Discard(char*, size_t ASize, size_t ACount, void*) {
+  return ASize * ACount;
+}
+
 double Median(std::vector<double> AValues) {
   std::sort(AValues.begin(), AValues.end());
   return AValues[AValues.size() / 2];
@@ -47,8 +54,40 @@ double Median(std::vector<double> AValues) {
 
 } // namespace
 
-bool MeasureTranslate(TPluginLibrary& ALibrary, TBenchServer& AServer, size_t ATextBytes,
-                      size_t ARuns, TTranslateResult& AResult, std::string& AError) {
+namespace {
+
+// Thread CPU of sending ABody ARuns times on one reused handle, median.
+double CurlSendCpuSeconds(const std::string& AURL, const std::string& ABody, size_t ARuns) {
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
+  curl_slist* headers = nullptr;
+  for (const char* header :
+       {"Accept: application/json", "Content-Type: application/json", "Expect:"})
+    headers = curl_slist_append(headers, header);
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers,
+                                                                         curl_slist_free_all);
+  CURL* easy = handle.get();
+  curl_easy_setopt(easy, CURLOPT_URL, AURL.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, ABody.data());
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ABody.size()));
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
+  std::vector<double> cpu;
+  curl_easy_perform(easy); // connection open, buffers warm
+  for (size_t run = 0; run < ARuns; ++run) {
+    const double start = ThreadCpuSeconds();
+    curl_easy_perform(easy);
+    cpu.push_back(ThreadCpuSeconds() - start);
+  }
+  return Median(cpu);
+}
+
+} // namespace
+
+bool MeasureTranslate(TPluginLibrary& ALibrary, TBenchServer& AServer, const std::string& AChatURL,
+                      size_t ATextBytes, size_t ARuns, TTranslateResult& AResult,
+                      std::string& AError) {
   std::u16string text;
   {
     const std::string utf8 = SampleText(ATextBytes);
@@ -85,6 +124,9 @@ bool MeasureTranslate(TPluginLibrary& ALibrary, TBenchServer& AServer, size_t AT
   AResult.Runs = ARuns;
   AResult.CpuSeconds = Median(cpu);
   AResult.WallSeconds = Median(wall);
+  // Same size, plain ASCII: what building the body adds is the difference.
+  std::string body = "{\"messages\":\"" + std::string(AResult.BodyBytes - 17, 'a') + "\"}";
+  AResult.CurlSendCpuSeconds = CurlSendCpuSeconds(AChatURL, body, ARuns);
   return true;
 }
 

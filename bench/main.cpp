@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
               Verdict(ratio <= kRatioTarget));
 
   TTranslateResult translate;
-  if (!MeasureTranslate(plugin, server, textMiB * 1024 * 1024, runs, translate, error)) {
+  const std::string chatURL = "http://127.0.0.1:" + std::to_string(kEnginePort) + "/api/chat";
+  if (!MeasureTranslate(plugin, server, chatURL, textMiB * 1024 * 1024, runs, translate, error)) {
     std::fprintf(stderr, "kalvor-bench: translate: %s\n", error.c_str());
     return 1;
   }
@@ -107,6 +108,10 @@ int main(int argc, char** argv) {
               translate.CpuSeconds * 1e3, translate.CpuSeconds * 1e3 / textMiBs,
               translate.WallSeconds * 1e3, throughput, kThroughputTarget,
               Verdict(throughput >= kThroughputTarget));
+  std::printf("  reference: the same body size sent by a bare libcurl handle: CPU %.1f ms; "
+              "building the body and the rest of the call add %.1f ms\n",
+              translate.CurlSendCpuSeconds * 1e3,
+              (translate.CpuSeconds - translate.CurlSendCpuSeconds) * 1e3);
   if (translate.PeakMeasured) {
     const double times =
         static_cast<double>(translate.PeakExtraBytes) / static_cast<double>(translate.TextBytes);
