@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace kalvor {
@@ -135,6 +136,43 @@ TEST_F(ExportsTest, GenerationAndChatThroughTheExports) {
   Library.AddInput(u"  Question  ", u"");
   EXPECT_EQ(Library.ExecComplexAction(&out), -1);
   EXPECT_EQ(std::u16string(out), u"Echo: Question");
+}
+
+TEST_F(ExportsTest, TranslationThroughTheExports) {
+  Server.Reset(R"(["llama3.2:latest"])");
+  ASSERT_EQ(Library.CheckConnection(), -1);
+  const char16_t* out = nullptr;
+  EXPECT_EQ(Library.TranslateText(u"Gr\u00FC\u00DFe", u"DE", u"EN",
+                                  u"IgnoreTags=b\rGlosarryDict=Gr\u00FC\u00DFe=Greetings", &out),
+            -1);
+  EXPECT_EQ(std::u16string(out),
+            u"Echo: Translate the following text from German to English: \"Gr\u00FC\u00DFe\"");
+  const auto requests = Server.Requests();
+  ASSERT_FALSE(requests.empty());
+  const std::string& body = requests.back().Body;
+  EXPECT_EQ(requests.back().Path, "/api/chat");
+  EXPECT_NE(
+      body.find(
+          R"({"role":"system","content":"Do not translate text between the following tags: b"})"),
+      std::string::npos);
+  EXPECT_NE(
+      body.find(
+          R"("role":"user","content":"Translate the following text from German to English: \"Gr\u00FC\u00DFe\""})"),
+      std::string::npos);
+
+  const std::u16string ids = Library.GetSupportedLanguageIDs();
+  const std::u16string names = Library.GetSupportedLanguageNames();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), u','), 55);
+  EXPECT_EQ(std::count(names.begin(), names.end(), u','), 55);
+  EXPECT_EQ(ids.rfind(u"EN,FR,DE", 0), 0u);
+
+  const char16_t poison[] = u"poison";
+  out = poison;
+  Server.Script(R"([{"path":"/api/chat","status":500,"body":"{\"error\":\"busy\"}"}])");
+  EXPECT_EQ(Library.TranslateText(u"x", nullptr, nullptr, nullptr, &out), 0);
+  ASSERT_NE(out, poison);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(Narrow(Library.GetLastEngineError()), "busy");
 }
 
 TEST_F(ExportsTest, ProgressCallbackGetsPositionMaximumAndTitleInRegisters) {
