@@ -2,6 +2,7 @@
 // model-selection answers.
 #include "BackgroundListing.h"
 #include "KalvorAIEngine.h"
+#include "ModelMatch.h"
 #include "ModelTables.h"
 
 #include "engine/Text.h"
@@ -27,6 +28,10 @@ std::u16string BaseModelName(const std::u16string& AName) {
 }
 
 } // namespace
+
+bool EntryProvidesModel(std::u16string_view AEntryID, std::u16string_view AModelID) {
+  return AEntryID == AModelID || ContainsText(AEntryID, std::u16string(AModelID) + kLatestTag);
+}
 
 void TBackgroundListing::Run() {
   bool succeeded = false;
@@ -154,9 +159,8 @@ std::u16string TKalvorAIEngine::ModelDisplayName(const std::u16string& AModelID)
 }
 
 bool TKalvorAIEngine::IsModelInstalled(const std::u16string& AModelID) {
-  const std::u16string latest = AModelID + kLatestTag;
   for (const auto& entry : fState->InstalledModels)
-    if (entry.ID == AModelID || ContainsText(entry.ID, latest))
+    if (EntryProvidesModel(entry.ID, AModelID))
       return true;
   return false;
 }

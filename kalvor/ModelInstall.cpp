@@ -2,6 +2,7 @@
 // progress reports to the host, stopped when the host cancels.
 #include "KalvorAIEngine.h"
 #include "LocalizedText.h"
+#include "ModelMatch.h"
 #include "OptionsItems.h"
 
 #include "engine/Text.h"

@@ -1,17 +1,12 @@
 #include "OptionsItems.h"
 
 #include "KalvorAIEngine.h"
+#include "ModelMatch.h"
 #include "ModelTables.h"
-
-#include "engine/Text.h"
 
 #include <iterator>
 
 namespace kalvor {
-
-bool EntryProvidesModel(std::u16string_view AEntryID, std::u16string_view AModelID) {
-  return AEntryID == AModelID || ContainsText(AEntryID, std::u16string(AModelID) + u":latest");
-}
 
 std::vector<TOptionsItem> OptionsPageItems(TKalvorAIEngine& AEngine) {
   const auto& installed = AEngine.InstalledModels();

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace kalvor {
@@ -17,10 +16,6 @@ struct TOptionsItem {
   bool Checked = false;          // shown checked: a model the entry stands for is installed
   std::vector<size_t> Installed; // indexes into InstalledModels of the models it stands for
 };
-
-// Whether the installed model AEntryID counts as AModelID being installed: the same id, or an id
-// that contains AModelID's ":latest" form (the relation IsModelInstalled applies to every entry).
-bool EntryProvidesModel(std::u16string_view AEntryID, std::u16string_view AModelID);
 
 // The catalogue rows in table order, then every installed model the catalogue does not cover.
 std::vector<TOptionsItem> OptionsPageItems(TKalvorAIEngine& AEngine);
