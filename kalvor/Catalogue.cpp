@@ -37,11 +37,12 @@ void TBackgroundListing::Run() {
   bool succeeded = false;
   std::string content;
   try {
-    Request.Execute();
-    succeeded = true;
-    content = Response.RawContent;
-  } catch (...) {
     // A failed background listing changes nothing.
+    succeeded = !Request.Execute();
+    if (succeeded)
+      content = std::move(Response.RawContent);
+  } catch (...) {
+    succeeded = false;
   }
   std::lock_guard<std::mutex> lock(Lock);
   Succeeded = succeeded;
@@ -78,10 +79,8 @@ bool TKalvorAIEngine::FillModels(bool Force) {
   request.ClearBody();
   request.Method = TRESTMethod::Get;
   request.Resource = u"tags";
-  try {
-    request.Execute();
-  } catch (const std::exception& AError) {
-    LastError = Utf8ToUtf16(AError.what());
+  if (const TFailure failure = request.Execute()) {
+    LastError = failure.Text;
     return false;
   }
   const std::string content = fRESTResponse->RawContent;

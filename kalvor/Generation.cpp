@@ -209,8 +209,10 @@ bool TKalvorAIEngine::ExecuteTextRequest(std::u16string (TKalvorAIEngine::*ARead
   try {
     OutStr.clear();
     LastError.clear();
-    fRESTRequest->Execute();
-    OutStr = (this->*AReader)();
+    if (const TFailure failure = fRESTRequest->Execute())
+      LastError = failure.Text;
+    else
+      OutStr = (this->*AReader)();
   } catch (const std::exception& AError) {
     OutStr.clear();
     LastError = Utf8ToUtf16(AError.what());

@@ -113,11 +113,9 @@ void TKalvorAIEngine::DeleteModel(size_t AIndex) {
   request.Method = TRESTMethod::Delete;
   request.Resource = u"delete";
   request.SetBody(NameBody(installed[AIndex].ID), u"application/json");
-  try {
-    request.Execute();
-  } catch (const std::exception& AError) {
+  if (const TFailure failure = request.Execute()) {
     // The model stays listed; the flow goes on with the next one.
-    LastError = u"Deleting " + installed[AIndex].ID + u" failed: " + Utf8ToUtf16(AError.what());
+    LastError = u"Deleting " + installed[AIndex].ID + u" failed: " + failure.Text;
     return;
   }
   // Whatever the status: a model the server does not know is gone as well.

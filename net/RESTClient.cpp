@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <new>
+#include <stdexcept>
 
 namespace kalvor {
 
@@ -20,7 +21,7 @@ struct TRESTRequest::TTransfer {
     Easy = curl_easy_init();
     Multi = curl_multi_init();
     if (!Easy || !Multi)
-      throw ERESTError("The HTTP transport could not be initialised.");
+      throw std::runtime_error("The HTTP transport could not be initialised.");
   }
   ~TTransfer() {
     if (Multi)
@@ -108,7 +109,43 @@ std::u16string TRESTRequest::FullURL() const {
   return url;
 }
 
-void TRESTRequest::Execute() {
+namespace {
+
+TFailure Failure(TFailureKind AKind, const std::string& AText) {
+  return {AKind, Utf8ToUtf16(AText)};
+}
+
+TFailureKind KindOf(CURLcode AResult) {
+  switch (AResult) {
+  case CURLE_COULDNT_CONNECT:
+  case CURLE_COULDNT_RESOLVE_HOST:
+    return TFailureKind::Refused;
+  case CURLE_OPERATION_TIMEDOUT:
+    return TFailureKind::TimedOut;
+  case CURLE_OUT_OF_MEMORY:
+    return TFailureKind::OutOfMemory;
+  case CURLE_SSL_CONNECT_ERROR:
+  case CURLE_PEER_FAILED_VERIFICATION:
+  case CURLE_SSL_CACERT_BADFILE:
+    return TFailureKind::TLS;
+  default:
+    return TFailureKind::Transport;
+  }
+}
+
+} // namespace
+
+TFailure TRESTRequest::Execute() noexcept {
+  try {
+    return Perform();
+  } catch (const std::bad_alloc&) {
+    return {TFailureKind::OutOfMemory, u"There is not enough memory for the request."};
+  } catch (...) {
+    return {TFailureKind::Transport, u"The HTTP transfer failed."};
+  }
+}
+
+TFailure TRESTRequest::Perform() {
   {
     std::lock_guard<std::mutex> lock(fCancelLock);
     if (!fTransfer)
@@ -209,20 +246,20 @@ void TRESTRequest::Execute() {
   curl_slist_free_all(headers);
 
   if (fCancelled && !finished)
-    throw ERESTError("The request was cancelled.");
+    return Failure(TFailureKind::Cancelled, "The request was cancelled.");
   if (!finished)
-    throw ERESTError("The HTTP transfer failed.");
+    return Failure(TFailureKind::Transport, "The HTTP transfer failed.");
   if (t.OutOfMemory)
-    throw ERESTError("The answer is too large to be received.");
+    return Failure(TFailureKind::TooLarge, "The answer is too large to be received.");
   if (result != CURLE_OK) {
     const std::string detail = t.ErrorBuffer[0] ? t.ErrorBuffer : curl_easy_strerror(result);
-    throw ERESTError(detail);
+    return Failure(KindOf(result), detail);
   }
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   fResponse.StatusCode = static_cast<int32_t>(status);
   if (status >= 500)
-    throw ERESTError(StatusMessage(fResponse));
+    return Failure(TFailureKind::HTTPStatus, StatusMessage(fResponse));
   if (status >= 300) {
     fResponse.ErrorMessage = Utf8ToUtf16(StatusMessage(fResponse));
     if (OnHTTPProtocolError)
@@ -232,6 +269,7 @@ void TRESTRequest::Execute() {
   }
   if (OnAfterExecute)
     OnAfterExecute();
+  return {};
 }
 
 void TRESTRequest::Cancel() {

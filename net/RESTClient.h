@@ -3,21 +3,16 @@
 // from another thread) and a response. Transport is libcurl; nothing here knows about JSON.
 #pragma once
 
+#include "Failure.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 
 namespace kalvor {
-
-// A failed execution: no connection, time-out, cancellation, or a status of 500 and above.
-class ERESTError : public std::runtime_error {
-public:
-  explicit ERESTError(const std::string& AMessage) : std::runtime_error(AMessage) {}
-};
 
 struct TRESTResponse {
   int32_t StatusCode = 0;
@@ -71,11 +66,12 @@ public:
   std::u16string FullURL() const;
 
   // Sends the request and blocks until the whole answer arrived or the transfer failed. Answers
-  // with a status below 500 return normally (the body is in the response); everything else
-  // throws ERESTError. Not reentrant: one execution per request object at a time.
-  void Execute();
+  // with a status below 500 succeed (the body is in the response); no connection, a time-out,
+  // cancellation or a status of 500 and above is the failure returned. Never throws. Not
+  // reentrant: one execution per request object at a time.
+  TFailure Execute() noexcept;
 
-  // Asks a running Execute to stop; it then throws ERESTError. Callable from any thread, also
+  // Asks a running Execute to stop; it then fails as cancelled. Callable from any thread, also
   // when nothing runs (then it does nothing). Does not block.
   void Cancel();
 
@@ -84,6 +80,7 @@ public:
 
 private:
   struct TTransfer;
+  TFailure Perform();
   TRESTClient& fClient;
   TRESTResponse& fResponse;
   std::string fBody;

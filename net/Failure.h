@@ -1,0 +1,34 @@
+// How an operation failed: a kind that callers act on and tests assert, and the text the user is
+// shown. A failure is made once, where it happens; the engine turns it into its LastError in one
+// place. A default-constructed value means success.
+#pragma once
+
+#include <string>
+
+namespace kalvor {
+
+enum class TFailureKind {
+  None,         // no failure
+  Refused,      // nothing listens at the address, or the host name is unknown
+  TimedOut,     // no connection in time, or the answer stopped arriving
+  Cancelled,    // the host asked to stop
+  TooLarge,     // the answer passed the size limit for its kind
+  HTTPStatus,   // the server answered with an error status
+  ServerError,  // the server's own error text
+  BadAnswer,    // an answer that cannot be read
+  Redirect,     // a redirect that leaves the server
+  TLS,          // the server's certificate or the TLS handshake failed
+  OutOfMemory,  // an allocation failed while a request was built or read
+  BadAddress,   // the configured server address cannot be used
+  Transport,    // any other failure of the transfer
+};
+
+struct TFailure {
+  TFailureKind Kind = TFailureKind::None;
+  std::u16string Text;
+
+  bool Failed() const { return Kind != TFailureKind::None; }
+  explicit operator bool() const { return Failed(); }
+};
+
+} // namespace kalvor
