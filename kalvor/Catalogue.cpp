@@ -6,9 +6,9 @@
 #include "ModelTables.h"
 
 #include "engine/Text.h"
-#include "net/JsonRead.h"
 #include "platform/Utf16.h"
 #include "platform/Worker.h"
+#include "json/JsonRead.h"
 
 namespace kalvor {
 

@@ -7,9 +7,9 @@
 
 #include "engine/ParamList.h"
 #include "engine/Text.h"
-#include "net/JsonBody.h"
-#include "net/JsonRead.h"
 #include "platform/Utf16.h"
+#include "json/JsonBody.h"
+#include "json/JsonRead.h"
 
 #include <exception>
 

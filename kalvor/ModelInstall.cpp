@@ -7,8 +7,8 @@
 
 #include "engine/Text.h"
 #include "net/HTTPWrapper.h"
-#include "net/JsonBody.h"
 #include "platform/Utf16.h"
+#include "json/JsonBody.h"
 
 #include <algorithm>
 

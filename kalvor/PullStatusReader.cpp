@@ -1,7 +1,7 @@
 #include "PullStatusReader.h"
 
 #include "engine/Text.h"
-#include "net/JsonRead.h"
+#include "json/JsonRead.h"
 
 #include <limits>
 #include <optional>

@@ -97,4 +97,15 @@ std::string Utf16ToUtf8(std::u16string_view AText) {
   return out;
 }
 
+std::u16string CutText(std::u16string_view AText, size_t AMaxUnits) {
+  if (AText.size() <= AMaxUnits)
+    return std::u16string(AText);
+  size_t keep = AMaxUnits;
+  if (keep > 0 && AText[keep - 1] >= 0xD800 && AText[keep - 1] <= 0xDBFF)
+    --keep; // a high surrogate whose partner would be cut off
+  std::u16string cut(AText.substr(0, keep));
+  cut += u'\u2026';
+  return cut;
+}
+
 } // namespace kalvor

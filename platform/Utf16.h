@@ -10,4 +10,8 @@ namespace kalvor {
 std::u16string Utf8ToUtf16(std::string_view AText);
 std::string Utf16ToUtf8(std::u16string_view AText);
 
+// AText when it has at most AMaxUnits code units; else its first AMaxUnits units, shortened so
+// no surrogate pair is split, followed by an ellipsis, so a reader sees that text is missing.
+std::u16string CutText(std::u16string_view AText, size_t AMaxUnits);
+
 } // namespace kalvor

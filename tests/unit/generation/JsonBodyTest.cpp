@@ -1,5 +1,5 @@
 // The request body writer: structure, member order, number forms and string escaping.
-#include "net/JsonBody.h"
+#include "json/JsonBody.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,15 @@
+// The one reader of decimal integers in text that comes from outside (parameter values, registry
+// values, server numbers): an optional sign and digits, nothing else, within the range asked for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kalvor {
+
+// The value of AText when it is "[+|-]digits" and lies within [AMin, AMax]; else nullopt.
+std::optional<int64_t> ParseDecimal(std::u16string_view AText, int64_t AMin, int64_t AMax);
+std::optional<int64_t> ParseDecimal(std::string_view AText, int64_t AMin, int64_t AMax);
+
+} // namespace kalvor
