@@ -3,9 +3,12 @@
 #include "Addresses.h"
 #include "KalvorAIEngine.h"
 #include "LocalizedText.h"
+#include "ModelTables.h"
 
 #include "platform/Launch.h"
 #include "platform/Process.h"
+
+#include <iterator>
 
 namespace kalvor {
 
@@ -14,7 +17,6 @@ namespace {
 constexpr long kRequestConnectTimeoutMs = 5000;
 constexpr long kReadTimeoutMs = 3600000;
 constexpr long kClientConnectTimeoutMs = 200;
-constexpr size_t kKnownModelCount = 31;
 
 } // namespace
 
@@ -26,7 +28,8 @@ TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
       fLaunchProgram(ASettings.LaunchProgram.empty() ? fServerProgram : ASettings.LaunchProgram),
       fRESTClient(std::make_unique<TRESTClient>()),
       fRESTResponse(std::make_unique<TRESTResponse>()),
-      fRESTRequest(std::make_unique<TRESTRequest>(*fRESTClient, *fRESTResponse)) {
+      fRESTRequest(std::make_unique<TRESTRequest>(*fRESTClient, *fRESTResponse)),
+      fCatalogue(*fState, *fRESTRequest) {
   fRESTClient->BaseURL = ASettings.BaseURL.empty() ? kServerBaseURL : ASettings.BaseURL;
   ConfigureRESTObjects();
 }
@@ -41,9 +44,6 @@ void TKalvorAIEngine::ConfigureRESTObjects() {
   client.ContentType = u"application/json";
   client.ConnectTimeoutMs = kClientConnectTimeoutMs;
   client.ReadTimeoutMs = kReadTimeoutMs;
-  client.OnHTTPProtocolError = [this](const TRESTResponse&) {
-    LastError = fRESTResponse->ErrorMessage;
-  };
 
   TRESTRequest& request = *fRESTRequest;
   request.Accept = u"application/json";
@@ -52,10 +52,10 @@ void TKalvorAIEngine::ConfigureRESTObjects() {
   request.ClearBody();
   request.ConnectTimeoutMs = kRequestConnectTimeoutMs;
   request.ReadTimeoutMs = kReadTimeoutMs;
-  request.OnAfterExecute = [this] { StatusCode = fRESTResponse->StatusCode; };
+  // An error status is recorded while the request runs; what the answer says may still
+  // replace it (the server's "error" text).
   request.OnHTTPProtocolError = [this](const TRESTResponse& AResponse) {
-    StatusCode = AResponse.StatusCode;
-    LastError = AResponse.ErrorMessage;
+    SetLastError({TFailureKind::HTTPStatus, AResponse.ErrorMessage});
   };
 }
 
@@ -85,11 +85,9 @@ bool TKalvorAIEngine::Init() {
 }
 
 bool TKalvorAIEngine::CheckConnection() {
-  ApplyBackgroundListing();
   if (IsServerRunning())
     return FillModels(false);
-  ModelsLoaded = false;
-  fState->InstalledModels.clear();
+  fCatalogue.Forget();
   return false;
 }
 
@@ -103,12 +101,11 @@ bool TKalvorAIEngine::IsConfigured() {
   // No wait after a launch: a server that is not ready yet is found by a later call.
   if (!CheckConnection())
     return false;
-  return !fState->InstalledModels.empty();
+  return !fCatalogue.Models().empty();
 }
 
 bool TKalvorAIEngine::IsConfigurable() {
-  ApplyBackgroundListing();
-  return fState->InstalledModels.size() < kKnownModelCount;
+  return fCatalogue.Models().size() < std::size(KnownModels);
 }
 
 bool TKalvorAIEngine::IsNeededAppInstalled(int32_t, std::u16string& InstURI,
@@ -131,7 +128,6 @@ bool TKalvorAIEngine::CancelConfigurationTask() {
 }
 
 bool TKalvorAIEngine::CancelExecTask() {
-  ExecCanceled = true;
   fRESTRequest->Cancel();
   return true;
 }

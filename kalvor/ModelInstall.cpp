@@ -40,7 +40,6 @@ std::string NameBody(const std::u16string& AName) {
 } // namespace
 
 bool TKalvorAIEngine::ConfigurePython() {
-  ApplyBackgroundListing();
   ConfigCanceled = false;
   const TModuleState& state = *fState;
 
@@ -57,7 +56,8 @@ bool TKalvorAIEngine::ConfigurePython() {
 
   if (SelectedModels.empty()) {
     ReportProgress(state, 0, 0, std::u16string());
-    LastError = LocalizedText(state.ProgressLanguage, kNothingSelectedText);
+    SetLastError({TFailureKind::NothingSelected,
+                  LocalizedText(state.ProgressLanguage, kNothingSelectedText)});
     return false;
   }
 
@@ -74,7 +74,7 @@ bool TKalvorAIEngine::ConfigurePython() {
 }
 
 std::vector<bool> TKalvorAIEngine::UncheckedInstalledModels() {
-  const auto& installed = fState->InstalledModels;
+  const auto& installed = fCatalogue.Models();
   const auto isSelected = [this](const std::u16string& AID) {
     return std::find(SelectedModels.begin(), SelectedModels.end(), AID) != SelectedModels.end();
   };
@@ -105,7 +105,7 @@ std::vector<bool> TKalvorAIEngine::UncheckedInstalledModels() {
 }
 
 void TKalvorAIEngine::DeleteModel(size_t AIndex) {
-  auto& installed = fState->InstalledModels;
+  const auto& installed = fCatalogue.Models();
   if (AIndex >= installed.size())
     return;
   TRESTRequest& request = *fRESTRequest;
@@ -115,16 +115,16 @@ void TKalvorAIEngine::DeleteModel(size_t AIndex) {
   request.SetBody(NameBody(installed[AIndex].ID), u"application/json");
   if (const TFailure failure = request.Execute()) {
     // The model stays listed; the flow goes on with the next one.
-    LastError = u"Deleting " + installed[AIndex].ID + u" failed: " + failure.Text;
+    SetLastError({failure.Kind, u"Deleting " + installed[AIndex].ID + u" failed: " + failure.Text});
     return;
   }
   // Whatever the status: a model the server does not know is gone as well.
-  installed.erase(installed.begin() + static_cast<std::ptrdiff_t>(AIndex));
+  fCatalogue.Remove(AIndex);
 }
 
 void TKalvorAIEngine::PullModel(const std::u16string& AModelID) {
   ConfigCanceled = false;
-  LastError.clear();
+  ClearLastError();
   IsError = false;
   const std::string body = NameBody(AModelID);
   LastPosition = 0;
@@ -143,15 +143,15 @@ void TKalvorAIEngine::PullModel(const std::u16string& AModelID) {
   if (!transferred) {
     if (!IsError) {
       const std::u16string& reason = HTTPModuleSettings().HTTPLastError;
-      LastError =
-          u"Downloading " + AModelID + u" failed" + (reason.empty() ? u"." : u": " + reason);
+      SetLastError({TFailureKind::Transport, u"Downloading " + AModelID + u" failed" +
+                                                 (reason.empty() ? u"." : u": " + reason)});
     }
     return;
   }
   if (IsError)
     return;
   try {
-    fState->InstalledModels.push_back({AModelID, ModelDisplayName(AModelID)});
+    fCatalogue.Add(AModelID);
   } catch (...) {
     // Out of memory: the model is on the server and appears with the next listing.
   }
@@ -194,7 +194,7 @@ void TKalvorAIEngine::HandlePullStatusLine(std::string_view ALine) {
       ReportProgress(*fState, line.Percent, 100, fState->ProgressTitle);
       break;
     case TPullStatusLine::TKind::Error:
-      LastError = std::move(line.Error);
+      SetLastError({TFailureKind::ServerError, std::move(line.Error)});
       IsError = true;
       break;
     case TPullStatusLine::TKind::Ignored:

@@ -53,7 +53,6 @@ std::vector<std::u16string_view> SplitAt(std::u16string_view AText, char16_t ASe
 } // namespace
 
 std::u16string TKalvorAIEngine::GetOptsUI(int32_t ALang) {
-  ApplyBackgroundListing();
   std::u16string items;
   std::u16string states;
   const auto list = OptionsPageItems(*this);
@@ -81,7 +80,6 @@ std::u16string TKalvorAIEngine::GetOptsUI(int32_t ALang) {
 }
 
 bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
-  ApplyBackgroundListing();
   std::u16string_view checked;
   for (const std::u16string_view line : SplitAt(Value, u'|')) {
     const size_t equals = line.find(u'=');
@@ -99,7 +97,7 @@ bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
 std::u16string TKalvorAIEngine::ModelIDFromDisplayName(const std::u16string& AText) {
   // Installed models first, so a checked catalogue item whose model is installed maps to that
   // model's own id and the install flow leaves it in place.
-  for (const auto& entry : fState->InstalledModels)
+  for (const auto& entry : fCatalogue.Models())
     if (SameTextAscii(entry.DisplayName, AText))
       return entry.ID;
   for (const auto& known : KnownModels)

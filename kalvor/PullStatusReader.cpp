@@ -78,8 +78,8 @@ std::optional<int64_t> DecimalInt64(std::u16string_view AText) {
 }
 
 // A member taken as text and read as an integer: 0 when that text is not one.
-std::optional<int64_t> IntegerMember(const rapidjson::Value& AObject, const char* AName) {
-  const rapidjson::Value* member = JsonMember(AObject, AName);
+std::optional<int64_t> IntegerMember(const TJsonValue& AObject, const char* AName) {
+  const TJsonValue* member = JsonMember(AObject, AName);
   if (!member)
     return std::nullopt;
   if (member->IsInt64())
@@ -93,9 +93,10 @@ std::optional<int64_t> IntegerMember(const rapidjson::Value& AObject, const char
 
 TPullStatusLine ReadPullStatusLine(std::string_view ALine) {
   TPullStatusLine result;
-  rapidjson::Document document;
-  if (!ParseJson(ALine, document))
+  TJsonReader reader;
+  if (!reader.Parse(ALine))
     return result;
+  const TJsonDocument& document = reader.Document();
   if (const auto status = JsonStringMember(document, "status")) {
     if (!ContainsText(*status, u"downloading") && !ContainsText(*status, u"pulling"))
       return result;

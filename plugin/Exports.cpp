@@ -7,6 +7,7 @@
 #include "platform/Utf16.h"
 
 #include <exception>
+#include <new>
 
 #ifdef _WIN32
 // The names and their undecorated form come from exports.def alone.
@@ -50,14 +51,21 @@ template <class R, class F> R Guarded(R AFailure, F&& ABody) noexcept {
     if (!TheEngine)
       return AFailure;
     return ABody(*TheEngine);
+  } catch (const std::bad_alloc&) {
+    try {
+      TheEngine->SetLastError(
+          {TFailureKind::OutOfMemory, u"There is not enough memory for this operation."});
+    } catch (...) {
+    }
   } catch (const std::exception& AError) {
     try {
-      TheEngine->LastError = u"Internal error: " + Utf8ToUtf16(AError.what());
+      TheEngine->SetLastError(
+          {TFailureKind::Internal, u"Internal error: " + Utf8ToUtf16(AError.what())});
     } catch (...) {
     }
   } catch (...) {
     try {
-      TheEngine->LastError = u"Internal error.";
+      TheEngine->SetLastError({TFailureKind::Internal, u"Internal error."});
     } catch (...) {
     }
   }

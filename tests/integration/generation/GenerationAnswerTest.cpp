@@ -67,10 +67,12 @@ TEST_F(GenerationAnswerTest, GenerateAnswersAndFailures) {
       {200, R"({"response":5})", u"", u"{\"response\":5}", false},
       {200, R"({"response":null})", u"", u"{\"response\":null}", false},
       {200, R"(["response"])", u"", u"[\"response\"]", false},
-      {200, R"({"response":"\ud800"})", u"", u"{\"response\":\"\\ud800\"}", false},
+      // Escapes that JSON allows are read; a lone surrogate stands for a character lost.
+      {200, R"({"response":"\ud800 \udc00x"})", u"\uFFFD \uFFFDx", u"", true},
       {200, "not json", u"", u"not json", false},
-      {200, "", u"", u"", false},
-      {200, deep, u"", Utf8ToUtf16(deep), false},
+      {200, "", u"", u"The server sent an empty answer.", false},
+      // A raw answer quoted in the error is cut, visibly.
+      {200, deep, u"", std::u16string(1999, u'[') + u"\u2026", false},
       {200, R"({"response":"","error":" bad<ctrl99> thing <ctrl99>"})", u"", u"bad thing", false},
       // Error statuses below 500: the server's "error", else the status text.
       {404, R"({"error":"model \"x\" not found, try pulling it first"})", u"",

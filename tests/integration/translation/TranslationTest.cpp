@@ -113,8 +113,8 @@ TEST_F(TranslationTest, ModelIsResolvedAndTheActionStays) {
   std::u16string answer;
   ASSERT_TRUE(Engine->TranslateText(u"one", u"EN", u"DE", u"Model=mistral", answer));
   EXPECT_EQ(answer, u"eins");
-  EXPECT_EQ(Engine->InputParams, u"Temperature=0\rTop_k=1\rModel=mistral");
-  EXPECT_EQ(Engine->InputList.size(), 4u);
+  EXPECT_EQ(Engine->ComplexAction().RequestedModel, u"mistral");
+  EXPECT_EQ(Engine->ComplexAction().Messages.size(), 4u);
   // The translation's action is what a later execution sends again.
   ASSERT_TRUE(Engine->ExecComplexAction(answer));
   EXPECT_EQ(answer, u"zwei");

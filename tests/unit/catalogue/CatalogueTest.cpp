@@ -84,9 +84,9 @@ TEST_F(CatalogueTest, VisionModels) {
 }
 
 TEST_F(CatalogueTest, InstalledAndKnownChecks) {
-  EXPECT_TRUE(Engine.IsKnownModel(u"mistral-nemo:latest"));
-  EXPECT_TRUE(Engine.IsKnownModel(u"llama"));
-  EXPECT_FALSE(Engine.IsKnownModel(u"qwen2:7b"));
+  EXPECT_TRUE(IsKnownModel(u"mistral-nemo:latest"));
+  EXPECT_TRUE(IsKnownModel(u"llama"));
+  EXPECT_FALSE(IsKnownModel(u"qwen2:7b"));
   Install({u"llama3.2:latest"});
   EXPECT_TRUE(Engine.IsModelInstalled(u"llama3.2"));
   EXPECT_TRUE(Engine.IsModelInstalled(u"llama3.2:latest"));

@@ -1,0 +1,24 @@
+// The complex action being filled: its messages in call order, and the settings read once from
+// its parameter list when it started (or given typed, by the translation).
+#pragma once
+
+#include "RequestBuilder.h"
+
+#include <string>
+#include <vector>
+
+namespace kalvor {
+
+struct TComplexAction {
+  std::vector<TChatMessage> Messages;
+  TSampling Sampling;
+  std::u16string RequestedModel; // resolved against the installed models when it is executed
+
+  // An action started with the host's parameter-list text.
+  static TComplexAction FromParams(const std::u16string& AParams);
+  // Stores AText without the characters of code 32 and below at its ends, trimmed in place so a
+  // long text is not copied once more.
+  void Add(std::u16string AText, bool AIsSystem);
+};
+
+} // namespace kalvor
