@@ -13,6 +13,9 @@ struct TComplexAction {
   std::vector<TChatMessage> Messages;
   TSampling Sampling;
   std::u16string RequestedModel; // resolved against the installed models when it is executed
+  // A message or the settings could not be stored (memory ran out); sending what is left would
+  // answer another question than the host asked, so executing fails instead.
+  bool Incomplete = false;
 
   // An action started with the host's parameter-list text.
   static TComplexAction FromParams(const std::u16string& AParams);

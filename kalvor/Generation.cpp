@@ -78,21 +78,42 @@ bool TKalvorAIEngine::GenerateText(const std::u16string& S, const std::u16string
 }
 
 void TKalvorAIEngine::StartComplexAction(const std::u16string& Params) {
-  fAction = TComplexAction::FromParams(Params);
+  try {
+    fAction = TComplexAction::FromParams(Params);
+  } catch (...) {
+    fAction = TComplexAction();
+    fAction.Incomplete = true;
+    throw;
+  }
+}
+
+void TKalvorAIEngine::AddToAction(const std::u16string& S, bool AIsSystem) {
+  try {
+    fAction.Add(S, AIsSystem);
+  } catch (...) {
+    fAction.Incomplete = true;
+    throw;
+  }
 }
 
 bool TKalvorAIEngine::ExecComplexAction(std::u16string& OutStr) {
+  if (fAction.Incomplete) {
+    OutStr.clear();
+    SetLastError({TFailureKind::OutOfMemory, u"A message of this action could not be stored for "
+                                             u"lack of memory; start the action again."});
+    return false;
+  }
   const std::u16string model = ResolveModel(fAction.RequestedModel);
   PrepareRequest(u"chat", ChatRequestBody(model, fAction.Sampling, fAction.Messages));
   return ExecuteTextRequest(TTextRequestKind::Chat, OutStr);
 }
 
 void TKalvorAIEngine::AddInput(const std::u16string& S, const std::u16string&) {
-  fAction.Add(S, false);
+  AddToAction(S, false);
 }
 
 void TKalvorAIEngine::AddSystemInput(const std::u16string& S, const std::u16string&) {
-  fAction.Add(S, true);
+  AddToAction(S, true);
 }
 
 bool TKalvorAIEngine::GenerateTextFromImage(const std::u16string& S, const std::u16string& Params,

@@ -119,6 +119,8 @@ public:
 
   // The complex action being filled (StartComplexAction, AddInput, AddSystemInput).
   const TComplexAction& ComplexAction() const { return fAction; }
+  // A part of the action could not be stored: executing it fails until it is started again.
+  void SpoilComplexAction() noexcept { fAction.Incomplete = true; }
 
   // --- Fields ---
   bool IsError = false;
@@ -131,6 +133,8 @@ private:
   enum class TTextRequestKind { Generate, Chat };
   // A POST of ABody to AResource on the engine's request.
   void PrepareRequest(const char16_t* AResource, std::string ABody);
+  // Stores a message of the complex action; one that cannot be stored spoils the action.
+  void AddToAction(const std::u16string& S, bool AIsSystem);
   // Sends the prepared request and reads its answer; fills OutStr and LastError.
   bool ExecuteTextRequest(TTextRequestKind AKind, std::u16string& OutStr);
 

@@ -7,6 +7,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace kalvor {
 
@@ -38,7 +39,7 @@ struct TSink {
   bool* OutOfMemory;
 };
 
-size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* ASink) {
+size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* ASink) noexcept {
   auto* sink = static_cast<TSink*>(ASink);
   try {
     sink->Response->RawContent.append(AData, ASize * ACount);
@@ -49,17 +50,24 @@ size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* ASink) {
   }
 }
 
-size_t ReadHeader(char* AData, size_t ASize, size_t ACount, void* ASink) {
+// Called from inside curl: nothing may be thrown from here.
+size_t ReadHeader(char* AData, size_t ASize, size_t ACount, void* ASink) noexcept {
   auto* sink = static_cast<TSink*>(ASink);
-  const std::string line(AData, ASize * ACount);
+  const std::string_view line(AData, ASize * ACount);
   // "HTTP/1.1 404 Not Found\r\n": a new status line starts a new answer (after a redirect or 100).
-  if (line.compare(0, 5, "HTTP/") == 0) {
+  if (line.substr(0, 5) == "HTTP/") {
     const size_t code = line.find(' ');
-    const size_t reason = code == std::string::npos ? code : line.find(' ', code + 1);
-    std::string text = reason == std::string::npos ? std::string() : line.substr(reason + 1);
+    const size_t reason = code == std::string_view::npos ? code : line.find(' ', code + 1);
+    std::string_view text =
+        reason == std::string_view::npos ? std::string_view() : line.substr(reason + 1);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-      text.pop_back();
-    sink->Response->StatusText = text;
+      text.remove_suffix(1);
+    try {
+      sink->Response->StatusText.assign(text);
+    } catch (...) {
+      *sink->OutOfMemory = true;
+      return 0; // aborts the transfer
+    }
   }
   return ASize * ACount;
 }
@@ -169,11 +177,11 @@ TFailure TRESTRequest::Perform() {
   TSink sink{&fResponse, &t.OutOfMemory};
 
   const std::string url = Utf16ToUtf8(FullURL());
-  curl_slist* headers = nullptr;
-  auto addHeader = [&headers](const char* AName, const std::u16string& AValue) {
+  // Every text is made before the list is, so nothing can throw while curl's list is held.
+  std::vector<std::string> headerLines;
+  auto addHeader = [&headerLines](const char* AName, const std::u16string& AValue) {
     if (!AValue.empty())
-      headers =
-          curl_slist_append(headers, (std::string(AName) + ": " + Utf16ToUtf8(AValue)).c_str());
+      headerLines.push_back(std::string(AName) + ": " + Utf16ToUtf8(AValue));
   };
   addHeader("Accept", Accept.empty() ? fClient.Accept : Accept);
   addHeader("Accept-Charset", AcceptCharset.empty() ? fClient.AcceptCharset : AcceptCharset);
@@ -181,8 +189,12 @@ TFailure TRESTRequest::Perform() {
   if (hasBody)
     addHeader("Content-Type", fBodyContentType.empty() ? fClient.ContentType : fBodyContentType);
   // Large bodies would otherwise wait for a 100-continue answer first.
-  headers = curl_slist_append(headers, "Expect:");
+  headerLines.push_back("Expect:");
   const std::string userAgent = Utf16ToUtf8(fClient.UserAgent);
+  curl_slist* headers = nullptr;
+  for (const std::string& line : headerLines)
+    if (curl_slist* next = curl_slist_append(headers, line.c_str()))
+      headers = next;
 
   curl_easy_reset(easy);
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -250,7 +262,7 @@ TFailure TRESTRequest::Perform() {
   if (!finished)
     return Failure(TFailureKind::Transport, "The HTTP transfer failed.");
   if (t.OutOfMemory)
-    return Failure(TFailureKind::TooLarge, "The answer is too large to be received.");
+    return Failure(TFailureKind::OutOfMemory, "The answer is too large to be received.");
   if (result != CURLE_OK) {
     const std::string detail = t.ErrorBuffer[0] ? t.ErrorBuffer : curl_easy_strerror(result);
     return Failure(KindOf(result), detail);

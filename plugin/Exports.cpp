@@ -245,26 +245,38 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GenerateText(TKalvorString S, TKalvorSt
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL StartComplexAction(TKalvorString Params) {
-  Guarded<bool>(false, [&](TKalvorAIEngine& E) {
-    E.StartComplexAction(Arg(Params));
-    return true;
-  });
+  // Always true for the host; an action that lost a part fails when it is executed.
+  if (!Guarded<bool>(false,
+                     [&](TKalvorAIEngine& E) {
+                       E.StartComplexAction(Arg(Params));
+                       return true;
+                     }) &&
+      TheEngine)
+    TheEngine->SpoilComplexAction();
   return kKalvorTrue;
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL AddInput(TKalvorString S, TKalvorString Params) {
-  Guarded<bool>(false, [&](TKalvorAIEngine& E) {
-    E.AddInput(Arg(S), Arg(Params));
-    return true;
-  });
+  // Always true for the host; an action that lost a part fails when it is executed.
+  if (!Guarded<bool>(false,
+                     [&](TKalvorAIEngine& E) {
+                       E.AddInput(Arg(S), Arg(Params));
+                       return true;
+                     }) &&
+      TheEngine)
+    TheEngine->SpoilComplexAction();
   return kKalvorTrue;
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL AddSystemInput(TKalvorString S, TKalvorString Params) {
-  Guarded<bool>(false, [&](TKalvorAIEngine& E) {
-    E.AddSystemInput(Arg(S), Arg(Params));
-    return true;
-  });
+  // Always true for the host; an action that lost a part fails when it is executed.
+  if (!Guarded<bool>(false,
+                     [&](TKalvorAIEngine& E) {
+                       E.AddSystemInput(Arg(S), Arg(Params));
+                       return true;
+                     }) &&
+      TheEngine)
+    TheEngine->SpoilComplexAction();
   return kKalvorTrue;
 }
 
