@@ -62,16 +62,7 @@ TFailure TCatalogue::ReadListing(std::string_view AContent) {
   if (TFailure failure = ReadTagsAnswer(AContent, names))
     return failure;
   try {
-    // Each display name sees the entries before it.
-    std::vector<TInstalledModel> models;
-    models.reserve(names.size());
-    TDisplayNames earlier;
-    for (std::u16string& name : names) {
-      std::u16string displayName = earlier.NameFor(name);
-      earlier.Add(name, displayName);
-      models.push_back({std::move(name), std::move(displayName)});
-    }
-    fState.InstalledModels = std::move(models);
+    fState.InstalledModels = NamedModels(std::move(names));
   } catch (const std::bad_alloc&) {
     return {TFailureKind::OutOfMemory, u"There is not enough memory to list the models."};
   }

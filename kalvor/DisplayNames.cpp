@@ -1,6 +1,7 @@
 #include "DisplayNames.h"
 
 #include "ModelTables.h"
+#include "ModuleState.h"
 
 #include "engine/Text.h"
 
@@ -54,6 +55,18 @@ std::u16string TDisplayNames::NameFor(std::u16string_view AModelID) const {
   if (earlier != fEarlier.end())
     return earlier->second;
   return GeneratedDisplayName(AModelID);
+}
+
+std::vector<TInstalledModel> NamedModels(std::vector<std::u16string> AIDs) {
+  std::vector<TInstalledModel> models;
+  models.reserve(AIDs.size());
+  TDisplayNames earlier;
+  for (std::u16string& id : AIDs) {
+    std::u16string displayName = earlier.NameFor(id);
+    earlier.Add(id, displayName);
+    models.push_back({std::move(id), std::move(displayName)});
+  }
+  return models;
 }
 
 void TDisplayNames::Add(std::u16string_view AModelID, const std::u16string& ADisplayName) {

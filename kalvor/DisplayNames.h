@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace kalvor {
 
@@ -26,6 +27,11 @@ public:
 private:
   std::unordered_map<std::u16string, std::u16string> fEarlier; // upper-cased id -> name
 };
+
+struct TInstalledModel;
+
+// The entries of a listing in answer order, each named seeing the entries before it.
+std::vector<TInstalledModel> NamedModels(std::vector<std::u16string> AIDs);
 
 // The id with ASCII a-z mapped onto A-Z: the key under which ids equal "case-insensitively" meet.
 std::u16string AsciiUpperText(std::u16string_view AText);

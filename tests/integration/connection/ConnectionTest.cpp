@@ -224,3 +224,38 @@ TEST_F(ConnectionTest, CancelWithoutTransferDoesNothing) {
 
 } // namespace
 } // namespace kalvor
+
+namespace kalvor {
+namespace {
+
+TEST_F(ConnectionTest, InitWhileAListingIsUnderWayStartsNoOther) {
+  Server.Script(R"([{"path":"/api/tags","gate":"tags","body":"{\"models\":[{\"name\":\"a\"}]}"}])");
+  auto engine = MakeEngine();
+  for (int i = 0; i < 50; ++i)
+    EXPECT_TRUE(engine->Init());
+  Server.WaitForRequests(1, 10000);
+  Server.ReleaseGate("tags");
+  engine->Catalogue().WaitForBackgroundListing();
+  EXPECT_EQ(engine->SupportedModelIDs(), u"a");
+  EXPECT_EQ(Server.Requests().size(), 1u);
+  // Once the answer is in, Init lists again.
+  EXPECT_TRUE(engine->Init());
+  engine->Catalogue().WaitForBackgroundListing();
+  EXPECT_EQ(Server.Requests().size(), 2u);
+}
+
+TEST_F(ConnectionTest, HundredThousandModelsAreListed) {
+  std::string models;
+  for (int i = 0; i < 100000; ++i)
+    models += (i ? ",\"m" : "[\"m") + std::to_string(i) + ":1b\"";
+  Server.Reset(models + "]");
+  auto engine = MakeEngine();
+  ASSERT_TRUE(engine->CheckConnection());
+  const auto& listed = engine->Catalogue().Models();
+  ASSERT_EQ(listed.size(), 100000u);
+  EXPECT_EQ(listed.back().ID, u"m99999:1b");
+  EXPECT_EQ(listed.back().DisplayName, u"M99999 1b");
+}
+
+} // namespace
+} // namespace kalvor
