@@ -1,5 +1,6 @@
 #include "JsonRead.h"
 
+#include "platform/ParseInt.h"
 #include "platform/Utf16.h"
 
 #include <cstring>
@@ -57,23 +58,13 @@ std::optional<std::u16string> JsonStringMember(const TJsonValue& AObject, const 
 
 namespace {
 
-int HexValue(char AChar) {
-  if (AChar >= '0' && AChar <= '9')
-    return AChar - '0';
-  if (AChar >= 'a' && AChar <= 'f')
-    return AChar - 'a' + 10;
-  if (AChar >= 'A' && AChar <= 'F')
-    return AChar - 'A' + 10;
-  return -1;
-}
-
 // The code unit of the \uXXXX escape at AAt, or -1 when there is none.
 long EscapedUnit(std::string_view AText, size_t AAt) {
   if (AAt + 6 > AText.size() || AText[AAt] != '\\' || AText[AAt + 1] != 'u')
     return -1;
   long unit = 0;
   for (size_t i = AAt + 2; i < AAt + 6; ++i) {
-    const int digit = HexValue(AText[i]);
+    const int digit = HexDigitValue(static_cast<unsigned char>(AText[i]));
     if (digit < 0)
       return -1;
     unit = unit * 16 + digit;

@@ -112,7 +112,7 @@ bool TKalvorAIEngine::IsNeededAppInstalled(int32_t, std::u16string& InstURI,
                                            std::u16string& MsgText) {
   InstURI = kServerDownloadURL;
   // The host's language of registration counts here, not the argument.
-  GetLocalizedText(fState->ProgressLanguage, 5, MsgText);
+  GetLocalizedText(fState->ProgressLanguage, kTextServerNeeded, MsgText);
   return IsServerRunning();
 }
 
@@ -141,7 +141,7 @@ std::u16string TKalvorAIEngine::EngineProviderWebURL() {
 }
 
 std::u16string TKalvorAIEngine::EngineDescription(int32_t ALang) {
-  return LocalizedText(ALang, 3);
+  return LocalizedText(ALang, kTextEngineDescription);
 }
 
 } // namespace kalvor

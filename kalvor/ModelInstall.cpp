@@ -16,10 +16,6 @@ namespace kalvor {
 
 namespace {
 
-constexpr int32_t kDeletingText = 1;
-constexpr int32_t kDownloadingText = 2;
-constexpr int32_t kNothingSelectedText = 8;
-
 // A copy is called, so a host that registers another callback from inside its own stays safe.
 void ReportProgress(const TModuleState& AState, int32_t APos, int32_t AMax,
                     const std::u16string& ATitle) {
@@ -47,7 +43,7 @@ bool TKalvorAIEngine::ConfigurePython() {
   const std::vector<bool> unchecked = UncheckedInstalledModels();
   for (size_t i = unchecked.size(); i-- > 0;) {
     if (unchecked[i]) {
-      ReportProgress(state, 0, 0, LocalizedText(state.ProgressLanguage, kDeletingText));
+      ReportProgress(state, 0, 0, LocalizedText(state.ProgressLanguage, kTextDeleting));
       DeleteModel(i);
     }
     if (ConfigCanceled)
@@ -57,14 +53,14 @@ bool TKalvorAIEngine::ConfigurePython() {
   if (SelectedModels.empty()) {
     ReportProgress(state, 0, 0, std::u16string());
     SetLastError({TFailureKind::NothingSelected,
-                  LocalizedText(state.ProgressLanguage, kNothingSelectedText)});
+                  LocalizedText(state.ProgressLanguage, kTextNothingSelected)});
     return false;
   }
 
   for (const std::u16string& model : SelectedModels) {
     if (IsModelInstalled(model))
       continue;
-    fState->ProgressTitle = ReplaceAll(LocalizedText(state.ProgressLanguage, kDownloadingText),
+    fState->ProgressTitle = ReplaceAll(LocalizedText(state.ProgressLanguage, kTextDownloading),
                                        u"%s", ModelDisplayName(model));
     PullModel(model);
     if (ConfigCanceled)

@@ -66,15 +66,15 @@ std::u16string TKalvorAIEngine::GetOptsUI(int32_t ALang) {
     states += list[i].Checked ? u"=1" : u"=0";
   }
   std::u16string page = u"<xml>\r <title>";
-  page += LocalizedText(ALang, 7);
+  page += LocalizedText(ALang, kTextOptionsTitle);
   page += u"</title>\r <mslist id=\"1\" bottomoffset=\"21\" states=\"";
   page += states;
   page += u"\">";
   page += items;
   page += u"</mslist>\r <lbl link=\"";
-  page += LocalizedText(ALang, 9);
+  page += LocalizedText(ALang, kTextHelpURL);
   page += u"\" name=\"";
-  page += LocalizedText(ALang, 6);
+  page += LocalizedText(ALang, kTextMoreModels);
   page += u"\"></lbl>\r</xml>";
   return page;
 }
