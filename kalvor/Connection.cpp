@@ -16,6 +16,7 @@ namespace {
 
 constexpr long kRequestConnectTimeoutMs = 5000;
 constexpr long kReadTimeoutMs = 3600000;
+constexpr long kInfoReadTimeoutMs = 30000;
 constexpr long kClientConnectTimeoutMs = 200;
 
 } // namespace
@@ -57,6 +58,12 @@ void TKalvorAIEngine::ConfigureRESTObjects() {
   request.OnHTTPProtocolError = [this](const TRESTResponse& AResponse) {
     SetLastError({TFailureKind::HTTPStatus, AResponse.ErrorMessage});
   };
+
+  // Quick questions: a server that does not answer them soon just means no knowledge.
+  fInfoRequest.Accept = u"application/json";
+  fInfoRequest.AcceptCharset = u"UTF-8";
+  fInfoRequest.ConnectTimeoutMs = kRequestConnectTimeoutMs;
+  fInfoRequest.ReadTimeoutMs = kInfoReadTimeoutMs;
 }
 
 void* TKalvorAIEngine::QueryInterface(const TGUID& AIID) {
@@ -128,6 +135,7 @@ bool TKalvorAIEngine::CancelConfigurationTask() {
 }
 
 bool TKalvorAIEngine::CancelExecTask() {
+  fInfoRequest.Cancel();
   fRESTRequest->Cancel();
   return true;
 }

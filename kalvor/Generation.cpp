@@ -35,7 +35,8 @@ void TKalvorAIEngine::PrepareRequest(const char16_t* AResource, std::string ABod
   request.SetBody(std::move(ABody), kJsonContentType);
 }
 
-bool TKalvorAIEngine::ExecuteTextRequest(TTextRequestKind AKind, std::u16string& OutStr) {
+bool TKalvorAIEngine::ExecuteTextRequest(TTextRequestKind AKind, bool ARequireComplete,
+                                         std::u16string& OutStr) {
   OutStr.clear();
   // The error-status handlers record the status while the request runs.
   ClearLastError();
@@ -51,9 +52,21 @@ bool TKalvorAIEngine::ExecuteTextRequest(TTextRequestKind AKind, std::u16string&
     SetLastError(unread);
     return false;
   }
-  if (!failure && answer.Text)
-    OutStr = AKind == TTextRequestKind::Generate ? WithoutReasoning(TrimControl(*answer.Text))
-                                                 : WithoutReasoning(std::move(*answer.Text));
+  if (!failure && answer.Text) {
+    std::optional<std::u16string> reply = ReplyWithoutReasoning(
+        AKind == TTextRequestKind::Generate ? TrimControl(*answer.Text) : std::move(*answer.Text));
+    if (!reply) {
+      SetLastError({TFailureKind::NoReply, u"The model's answer holds only its reasoning and no "
+                                           u"reply; it may have reached its length limit."});
+      return false;
+    }
+    if (ARequireComplete && answer.DoneReason == u"length") {
+      SetLastError({TFailureKind::CutOff, u"The translation was cut off by the model's length "
+                                          u"limit; the text may be too long for the model."});
+      return false;
+    }
+    OutStr = std::move(*reply);
+  }
   if (OutStr.empty()) {
     const std::u16string error = TrimControl(ReplaceAll(answer.Error, kControlToken, u""));
     // The server's own words first, then the failure or error status recorded during execution,
@@ -72,9 +85,12 @@ bool TKalvorAIEngine::GenerateText(const std::u16string& S, const std::u16string
                                    std::u16string& OutStr) {
   const auto params = ParamList(Params);
   const std::u16string model = ResolveModel(ParamStr(*params, u"Model", kFallbackTextModel));
-  PrepareRequest(u"generate", GenerateRequestBody(model, SamplingFromParams(*params),
-                                                  InstructionPrefix(*params), S));
-  return ExecuteTextRequest(TTextRequestKind::Generate, OutStr);
+  const std::u16string prefix = InstructionPrefix(*params);
+  TSampling sampling = SamplingFromParams(*params);
+  sampling.ContextTokens =
+      fContextWindow.ContextFor(model, NeededTokens(S) + 2 * EstimatedTokens(prefix));
+  PrepareRequest(u"generate", GenerateRequestBody(model, sampling, prefix, S));
+  return ExecuteTextRequest(TTextRequestKind::Generate, false, OutStr);
 }
 
 void TKalvorAIEngine::StartComplexAction(const std::u16string& Params) {
@@ -97,6 +113,10 @@ void TKalvorAIEngine::AddToAction(const std::u16string& S, bool AIsSystem) {
 }
 
 bool TKalvorAIEngine::ExecComplexAction(std::u16string& OutStr) {
+  return ExecuteAction(false, OutStr);
+}
+
+bool TKalvorAIEngine::ExecuteAction(bool ARequireComplete, std::u16string& OutStr) {
   if (fAction.Incomplete) {
     OutStr.clear();
     SetLastError({TFailureKind::OutOfMemory, u"A message of this action could not be stored for "
@@ -104,8 +124,10 @@ bool TKalvorAIEngine::ExecComplexAction(std::u16string& OutStr) {
     return false;
   }
   const std::u16string model = ResolveModel(fAction.RequestedModel);
-  PrepareRequest(u"chat", ChatRequestBody(model, fAction.Sampling, fAction.Messages));
-  return ExecuteTextRequest(TTextRequestKind::Chat, OutStr);
+  TSampling sampling = fAction.Sampling;
+  sampling.ContextTokens = fContextWindow.ContextFor(model, NeededTokens(fAction.Messages));
+  PrepareRequest(u"chat", ChatRequestBody(model, sampling, fAction.Messages));
+  return ExecuteTextRequest(TTextRequestKind::Chat, ARequireComplete, OutStr);
 }
 
 void TKalvorAIEngine::AddInput(const std::u16string& S, const std::u16string&) {
@@ -123,7 +145,7 @@ bool TKalvorAIEngine::GenerateTextFromImage(const std::u16string& S, const std::
       ResolveVisionModel(ParamStr(*params, u"Model", kFallbackVisionModel));
   PrepareRequest(u"chat", ImageRequestBody(model, SamplingFromParams(*params),
                                            InstructionPrefix(*params), S, Img));
-  return ExecuteTextRequest(TTextRequestKind::Chat, OutStr);
+  return ExecuteTextRequest(TTextRequestKind::Chat, false, OutStr);
 }
 
 } // namespace kalvor

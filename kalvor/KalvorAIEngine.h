@@ -5,6 +5,7 @@
 
 #include "Catalogue.h"
 #include "ComplexAction.h"
+#include "ContextWindow.h"
 #include "ModuleState.h"
 #include "PullStatusReader.h"
 #include "engine/AIEngine.h"
@@ -135,8 +136,11 @@ private:
   void PrepareRequest(const char16_t* AResource, std::string ABody);
   // Stores a message of the complex action; one that cannot be stored spoils the action.
   void AddToAction(const std::u16string& S, bool AIsSystem);
-  // Sends the prepared request and reads its answer; fills OutStr and LastError.
-  bool ExecuteTextRequest(TTextRequestKind AKind, std::u16string& OutStr);
+  // Sends the prepared request and reads its answer; fills OutStr and LastError. With
+  // ARequireComplete an answer the model cut off at its length limit is a failure.
+  bool ExecuteTextRequest(TTextRequestKind AKind, bool ARequireComplete, std::u16string& OutStr);
+  // Sends the complex action on the chat endpoint.
+  bool ExecuteAction(bool ARequireComplete, std::u16string& OutStr);
 
   // --- Options page and installation (OptionsPage.cpp, ModelInstall.cpp) ---
   // The model id an item text of the options page stands for.
@@ -160,6 +164,11 @@ private:
   std::unique_ptr<TRESTResponse> fRESTResponse;
   std::unique_ptr<TRESTRequest> fRESTRequest;
   TCatalogue fCatalogue; // after the state and the request it borrows
+  // The questions about context windows, on a request of their own so they never disturb the
+  // request being prepared.
+  TRESTResponse fInfoResponse;
+  TRESTRequest fInfoRequest{*fRESTClient, fInfoResponse};
+  TContextWindow fContextWindow{fInfoRequest};
   TComplexAction fAction;
   TFailure fLastError;
 };

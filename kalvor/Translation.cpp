@@ -76,7 +76,8 @@ bool TKalvorAIEngine::TranslateText(const std::u16string& S, const std::u16strin
   fAction = std::move(action);
 
   OutStr.clear();
-  return ExecComplexAction(OutStr);
+  // Half a translation is lost text, not a result.
+  return ExecuteAction(true, OutStr);
 }
 
 // "UpdateGlosaary" is the host's name for this operation and stays as it is.

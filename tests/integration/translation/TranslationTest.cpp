@@ -158,3 +158,36 @@ TEST_F(TranslationTest, LanguageListsAndCapabilities) {
 
 } // namespace
 } // namespace kalvor::test
+
+namespace kalvor::test {
+namespace {
+
+TEST_F(TranslationTest, AnAnswerCutOffOrWithoutReplyIsNoTranslation) {
+  struct TCase {
+    const char* Body;
+    std::u16string Answer;
+    TFailureKind Kind;
+  } cases[] = {
+      {R"({"message":{"content":"Hallo W"},"done_reason":"length"})", u"", TFailureKind::CutOff},
+      {R"({"message":{"content":"<think>Let me see"},"done_reason":"length"})", u"",
+       TFailureKind::NoReply},
+      {R"({"message":{"content":"<think>ok</think>"},"done_reason":"stop"})", u"",
+       TFailureKind::NoReply},
+      {R"({"message":{"content":"Hallo Welt","thinking":"German, then"},"done_reason":"stop"})",
+       u"Hallo Welt", TFailureKind::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Body);
+    Restart();
+    Server.Script(Steps(ReplyStep("/api/chat", 200, c.Body)));
+    std::u16string answer = u"stale";
+    EXPECT_EQ(Engine->TranslateText(u"Hello world", u"EN", u"DE", u"", answer),
+              c.Kind == TFailureKind::None);
+    EXPECT_EQ(answer, c.Answer);
+    EXPECT_EQ(Engine->LastErrorKind(), c.Kind);
+    EXPECT_EQ(Engine->GetLastEngineError().empty(), c.Kind == TFailureKind::None);
+  }
+}
+
+} // namespace
+} // namespace kalvor::test
