@@ -39,6 +39,16 @@ void PromptString(TJsonBody& ABody, std::u16string_view APrefix, const std::u16s
     ABody.String(std::u16string(APrefix) + APrompt);
 }
 
+// Opens a chat body up to its first message, which the caller writes next.
+void StartChat(TJsonBody& ABody, const std::u16string& AModel, const TSampling& ASampling) {
+  ABody.StartObject();
+  ModelAndOptions(ABody, AModel, ASampling);
+  ABody.Key("stream");
+  ABody.Bool(false);
+  ABody.Key("messages");
+  ABody.StartArray();
+}
+
 // Opens a message object up to its content, which the caller writes next.
 void StartMessage(TJsonBody& ABody, std::u16string_view ARole) {
   ABody.StartObject();
@@ -93,12 +103,7 @@ std::string GenerateRequestBody(const std::u16string& AModel, const TSampling& A
 std::string ChatRequestBody(const std::u16string& AModel, const TSampling& ASampling,
                             const std::vector<TChatMessage>& AMessages) {
   TJsonBody body;
-  body.StartObject();
-  ModelAndOptions(body, AModel, ASampling);
-  body.Key("stream");
-  body.Bool(false);
-  body.Key("messages");
-  body.StartArray();
+  StartChat(body, AModel, ASampling);
   // The server takes system messages as instructions to follow, user messages as the task.
   for (const TChatMessage& message : AMessages) {
     StartMessage(body, message.IsSystem ? u"system" : u"user");
@@ -114,12 +119,7 @@ std::string ImageRequestBody(const std::u16string& AModel, const TSampling& ASam
                              std::u16string_view APrefix, const std::u16string& APrompt,
                              const std::u16string& AImage) {
   TJsonBody body;
-  body.StartObject();
-  ModelAndOptions(body, AModel, ASampling);
-  body.Key("stream");
-  body.Bool(false);
-  body.Key("messages");
-  body.StartArray();
+  StartChat(body, AModel, ASampling);
   StartMessage(body, u"user");
   PromptString(body, APrefix, APrompt);
   body.Key("images");

@@ -244,40 +244,29 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GenerateText(TKalvorString S, TKalvorSt
   return result;
 }
 
-KALVOR_EXPORT TKalvorBool KALVOR_STDCALL StartComplexAction(TKalvorString Params) {
-  // Always true for the host; an action that lost a part fails when it is executed.
+// A part of the complex action: always true for the host, as it knows no failure here; an action
+// that lost a part fails when it is executed.
+template <class F> TKalvorBool ActionPart(F&& AStore) noexcept {
   if (!Guarded<bool>(false,
                      [&](TKalvorAIEngine& E) {
-                       E.StartComplexAction(Arg(Params));
+                       AStore(E);
                        return true;
                      }) &&
       TheEngine)
     TheEngine->SpoilComplexAction();
   return kKalvorTrue;
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL StartComplexAction(TKalvorString Params) {
+  return ActionPart([&](TKalvorAIEngine& E) { E.StartComplexAction(Arg(Params)); });
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL AddInput(TKalvorString S, TKalvorString Params) {
-  // Always true for the host; an action that lost a part fails when it is executed.
-  if (!Guarded<bool>(false,
-                     [&](TKalvorAIEngine& E) {
-                       E.AddInput(Arg(S), Arg(Params));
-                       return true;
-                     }) &&
-      TheEngine)
-    TheEngine->SpoilComplexAction();
-  return kKalvorTrue;
+  return ActionPart([&](TKalvorAIEngine& E) { E.AddInput(Arg(S), Arg(Params)); });
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL AddSystemInput(TKalvorString S, TKalvorString Params) {
-  // Always true for the host; an action that lost a part fails when it is executed.
-  if (!Guarded<bool>(false,
-                     [&](TKalvorAIEngine& E) {
-                       E.AddSystemInput(Arg(S), Arg(Params));
-                       return true;
-                     }) &&
-      TheEngine)
-    TheEngine->SpoilComplexAction();
-  return kKalvorTrue;
+  return ActionPart([&](TKalvorAIEngine& E) { E.AddSystemInput(Arg(S), Arg(Params)); });
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL ExecComplexAction(TKalvorOutString OutStr) {
