@@ -97,7 +97,7 @@ public:
   std::u16string SupportedModelNames() override;
   std::u16string SupportedSettings(const std::u16string& AModel) override;
 
-  // --- Server process (connection.cpp) ---
+  // --- Server process (Connection.cpp) ---
   bool IsServerRunning();
   void StartServer();
 
@@ -109,8 +109,6 @@ public:
   std::u16string ResolveModel(const std::u16string& ARequested);
   std::u16string ResolveVisionModel(const std::u16string& ARequested);
   TCatalogue& Catalogue() { return fCatalogue; }
-  const std::vector<TInstalledModel>& InstalledModels() { return fCatalogue.Models(); }
-  TModuleState& State() { return *fState; }
 
   // --- Errors: LastError is written here only ---
   void SetLastError(const TFailure& AFailure) { fLastError = AFailure; }

@@ -9,7 +9,7 @@
 namespace kalvor {
 
 std::vector<TOptionsItem> OptionsPageItems(TKalvorAIEngine& AEngine) {
-  const auto& installed = AEngine.InstalledModels();
+  const auto& installed = AEngine.Catalogue().Models();
   std::vector<TOptionsItem> items;
   items.reserve(std::size(KnownModels) + installed.size());
   for (const auto& known : KnownModels) {
