@@ -1,0 +1,49 @@
+// Where the model server is: the value the user set (KALVOR_HOST, else the per-user registry
+// value), checked and turned into the base address every request starts from. The parser is a
+// pure function; only ReadServerAddress looks at the system. Nothing here sends anything.
+#pragma once
+
+#include "net/Failure.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kalvor {
+
+enum class TServerAddressSource { Default, Environment, Registry };
+
+inline constexpr char16_t kServerAddressVariable[] = u"KALVOR_HOST";
+inline constexpr char16_t kServerAddressKey[] = u"Software\\Kalvor\\Plugin";
+inline constexpr char16_t kServerAddressValue[] = u"Host";
+
+struct TServerAddress {
+  std::u16string BaseURL; // "http://127.0.0.1:11434/api"; empty when Failure is set
+  std::u16string Host;    // the host connected to, an IPv6 address without its brackets
+  bool IsLoopback = true; // this machine: the process check and the launch apply
+  TServerAddressSource Source = TServerAddressSource::Default;
+  TFailure Failure; // BadAddress, quoting the value, when it cannot be used
+
+  // The built-in address: today's kServerBaseURL.
+  static TServerAddress Default();
+};
+
+// Reads one configured value. Accepted: host, host:port, http[s]://host[:port][/prefix], IPv6 in
+// brackets. Without a scheme the port defaults to 11434, after a scheme to the scheme's own port.
+// "/api" follows the prefix. 0.0.0.0 and [::] (listen everywhere, to the server) mean this
+// machine's loopback address. Anything else fails with BadAddress; nothing falls back.
+TServerAddress ParseServerAddress(std::u16string_view AValue, TServerAddressSource ASource);
+
+// The environment's value first, then the registry's, then the default; an empty value counts as
+// not set.
+TServerAddress ChooseServerAddress(const std::optional<std::u16string>& AEnvironment,
+                                   const std::optional<std::u16string>& ARegistry);
+
+// ChooseServerAddress with KALVOR_HOST and HKEY_CURRENT_USER\Software\Kalvor\Plugin\Host. Reads
+// the environment and the registry: MUST NOT run under the loader lock (DllMain).
+TServerAddress ReadServerAddress();
+
+// "KALVOR_HOST", "the registry value HKEY_CURRENT_USER\...\Host", "the built-in default".
+std::u16string ServerAddressSourceName(TServerAddressSource ASource);
+
+} // namespace kalvor
