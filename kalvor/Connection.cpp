@@ -27,11 +27,19 @@ TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
     : fState(ASettings.State ? ASettings.State : &GlobalModuleState()),
       fServerProgram(ASettings.ServerProgram.empty() ? u"kalvor" : ASettings.ServerProgram),
       fLaunchProgram(ASettings.LaunchProgram.empty() ? fServerProgram : ASettings.LaunchProgram),
-      fRESTClient(std::make_unique<TRESTClient>()),
+      fReadAddress(ASettings.ReadAddress), fRESTClient(std::make_unique<TRESTClient>()),
       fRESTResponse(std::make_unique<TRESTResponse>()),
       fRESTRequest(std::make_unique<TRESTRequest>(*fRESTClient, *fRESTResponse)),
       fCatalogue(*fState, *fRESTRequest) {
-  fRESTClient->BaseURL = ASettings.BaseURL.empty() ? kServerBaseURL : ASettings.BaseURL;
+  // Otherwise the base address stays empty until ServerAddress has read it: construction runs
+  // under the loader lock, where neither the environment nor the registry may be read, and a
+  // request that skipped ServerAddress fails instead of reaching a default silently.
+  if (!ASettings.BaseURL.empty()) {
+    fAddress = TServerAddress::Default();
+    fAddress->BaseURL = ASettings.BaseURL;
+    fAddress->Host.clear(); // not parsed: whatever the maker named
+    fRESTClient->BaseURL = ASettings.BaseURL;
+  }
   ConfigureRESTObjects();
 }
 
@@ -78,22 +86,74 @@ void* TKalvorAIEngine::QueryInterface(const TGUID& AIID) {
   return nullptr;
 }
 
+const TServerAddress& TKalvorAIEngine::ServerAddress() {
+  if (!fAddress) {
+    fAddress = fReadAddress ? fReadAddress() : ReadServerAddress();
+    fRESTClient->BaseURL = fAddress->Failure ? std::u16string() : fAddress->BaseURL;
+  }
+  return *fAddress;
+}
+
+TFailure TKalvorAIEngine::ExecuteServerRequest() {
+  if (const TFailure& failure = ServerAddress().Failure) {
+    // No stale answer may stand in for the missing one.
+    fRESTResponse->Clear();
+    return failure;
+  }
+  return fRESTRequest->Execute();
+}
+
+bool TKalvorAIEngine::HasUsableServerAddress() {
+  if (const TFailure& failure = ServerAddress().Failure) {
+    SetLastError(failure);
+    return false;
+  }
+  return true;
+}
+
+bool TKalvorAIEngine::AnswersListing() {
+  // A host that accepts the connection and then says nothing must not hold the caller for the
+  // hour a generation may take: the listing gets the connect time-out as its read time-out too.
+  struct TReadTimeout {
+    TRESTRequest& Request;
+    long Saved = Request.ReadTimeoutMs;
+    ~TReadTimeout() { Request.ReadTimeoutMs = Saved; }
+  } readTimeout{*fRESTRequest};
+  fRESTRequest->ReadTimeoutMs = kRequestConnectTimeoutMs;
+  if (!FillModels(true))
+    return false;
+  const int32_t status = fRESTResponse->StatusCode;
+  return status >= 200 && status < 300;
+}
+
 bool TKalvorAIEngine::IsServerRunning() {
+  const TServerAddress& address = ServerAddress();
+  if (address.Failure)
+    return false;
+  // Another machine's processes cannot be seen; there the listing is the check.
+  if (!address.IsLoopback)
+    return AnswersListing();
   return IsProcessRunning(ExecutableImageName(fServerProgram));
 }
 
 void TKalvorAIEngine::StartServer() {
+  const TServerAddress& address = ServerAddress();
+  if (address.Failure || !address.IsLoopback)
+    return;
   LaunchDetached(fLaunchProgram, u"serve");
 }
 
 bool TKalvorAIEngine::Init() {
-  FillModelsAsync();
+  // The background listing copies the client, so the address is settled before it starts.
+  if (!ServerAddress().Failure)
+    FillModelsAsync();
   return true;
 }
 
 bool TKalvorAIEngine::CheckConnection() {
-  if (IsServerRunning())
-    return FillModels(false);
+  if (HasUsableServerAddress() && IsServerRunning())
+    // A server elsewhere has just been listed by that check.
+    return ServerAddress().IsLoopback ? FillModels(false) : true;
   fCatalogue.Forget();
   return false;
 }
@@ -103,10 +163,16 @@ bool TKalvorAIEngine::Configure() {
 }
 
 bool TKalvorAIEngine::IsConfigured() {
-  if (!CheckConnection())
+  if (!CheckConnection()) {
+    // Only a server on this machine can be started; elsewhere the first answer stands.
+    const TServerAddress& address = ServerAddress();
+    if (address.Failure || !address.IsLoopback)
+      return false;
     StartServer();
-  // No wait after a launch: a server that is not ready yet is found by a later call.
-  if (!CheckConnection())
+  }
+  // No wait after a launch: a server that is not ready yet is found by a later call. A server
+  // elsewhere was just asked; asking again would only double the wait.
+  if (ServerAddress().IsLoopback && !CheckConnection())
     return false;
   return !fCatalogue.Models().empty();
 }
@@ -120,7 +186,7 @@ bool TKalvorAIEngine::IsNeededAppInstalled(int32_t, std::u16string& InstURI,
   InstURI = kServerDownloadURL;
   // The host's language of registration counts here, not the argument.
   GetLocalizedText(fState->ProgressLanguage, kTextServerNeeded, MsgText);
-  return IsServerRunning();
+  return HasUsableServerAddress() && IsServerRunning();
 }
 
 bool TKalvorAIEngine::SetProgressCallback(TExternalProgressCallback ACallback, int32_t ALang) {

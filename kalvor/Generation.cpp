@@ -40,7 +40,7 @@ bool TKalvorAIEngine::ExecuteTextRequest(TTextRequestKind AKind, bool ARequireCo
   OutStr.clear();
   // The error-status handlers record the status while the request runs.
   ClearLastError();
-  const TFailure failure = fRESTRequest->Execute();
+  const TFailure failure = ExecuteServerRequest();
   if (failure)
     SetLastError(failure);
 
@@ -87,6 +87,7 @@ bool TKalvorAIEngine::GenerateText(const std::u16string& S, const std::u16string
   const std::u16string model = ResolveModel(ParamStr(*params, u"Model", kFallbackTextModel));
   const std::u16string prefix = InstructionPrefix(*params);
   TSampling sampling = SamplingFromParams(*params);
+  ServerAddress(); // the context questions go to the configured server as well
   sampling.ContextTokens =
       fContextWindow.ContextFor(model, NeededTokens(S) + 2 * EstimatedTokens(prefix));
   PrepareRequest(u"generate", GenerateRequestBody(model, sampling, prefix, S));
@@ -125,6 +126,7 @@ bool TKalvorAIEngine::ExecuteAction(bool ARequireComplete, std::u16string& OutSt
   }
   const std::u16string model = ResolveModel(fAction.RequestedModel);
   TSampling sampling = fAction.Sampling;
+  ServerAddress(); // the context questions go to the configured server as well
   sampling.ContextTokens = fContextWindow.ContextFor(model, NeededTokens(fAction.Messages));
   PrepareRequest(u"chat", ChatRequestBody(model, sampling, fAction.Messages));
   return ExecuteTextRequest(TTextRequestKind::Chat, ARequireComplete, OutStr);

@@ -8,11 +8,14 @@
 #include "ContextWindow.h"
 #include "ModuleState.h"
 #include "PullStatusReader.h"
+#include "ServerAddress.h"
 #include "engine/AIEngine.h"
 #include "net/RESTClient.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,9 @@ struct TKalvorEngineSettings {
   std::u16string ServerProgram;  // default: "kalvor" (image name "kalvor.exe" on Windows)
   TModuleState* State = nullptr; // default: GlobalModuleState()
   std::u16string LaunchProgram;  // what StartServer launches; default: ServerProgram
+  // Called once, when a request first needs the address; unused when BaseURL is set (that
+  // server counts as this machine's). Default: ReadServerAddress.
+  std::function<TServerAddress()> ReadAddress;
 };
 
 class TKalvorAIEngine : public TAIEngine,
@@ -98,8 +104,13 @@ public:
   std::u16string SupportedSettings(const std::u16string& AModel) override;
 
   // --- Server process (Connection.cpp) ---
+  // On this machine: whether the server process exists. Elsewhere: whether the server answers
+  // the listing, which then becomes the installed-model list.
   bool IsServerRunning();
   void StartServer();
+  // The address every request goes to, read on the first call (host thread); its Failure is set
+  // when the configured value cannot be used, and every server operation then fails with it.
+  const TServerAddress& ServerAddress();
 
   // --- Catalogue (the catalogue part does the work) ---
   bool FillModels(bool Force);
@@ -154,10 +165,17 @@ private:
   TPullStatusReader fPullLines; // the unfinished status line between two reads
 
   void ConfigureRESTObjects();
+  // Execute of the engine's request, or the address's failure without sending anything.
+  TFailure ExecuteServerRequest();
+  // False with the address's failure as LastError when the address cannot be used.
+  bool HasUsableServerAddress();
+  bool AnswersListing();
 
   TModuleState* fState;
   std::u16string fServerProgram;
   std::u16string fLaunchProgram;
+  std::function<TServerAddress()> fReadAddress;
+  std::optional<TServerAddress> fAddress; // read by ServerAddress
   std::unique_ptr<TRESTClient> fRESTClient;
   std::unique_ptr<TRESTResponse> fRESTResponse;
   std::unique_ptr<TRESTRequest> fRESTRequest;

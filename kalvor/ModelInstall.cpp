@@ -36,6 +36,8 @@ std::string NameBody(const std::u16string& AName) {
 } // namespace
 
 bool TKalvorAIEngine::ConfigurePython() {
+  if (!HasUsableServerAddress())
+    return false;
   ConfigCanceled = false;
   const TModuleState& state = *fState;
 

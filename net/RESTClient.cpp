@@ -1,6 +1,7 @@
 #include "RESTClient.h"
 
 #include "CurlGlobal.h"
+#include "TlsPeerCheck.h"
 #include "platform/Utf16.h"
 
 #include <curl/curl.h>
@@ -70,6 +71,26 @@ size_t ReadHeader(char* AData, size_t ASize, size_t ACount, void* ASink) noexcep
     }
   }
   return ASize * ACount;
+}
+
+// curl's pre-request hook: the HTTP wrapper's second certificate check, for an https server.
+struct TPeerCheck {
+  CURL* Easy;
+  std::string Refusal;
+  bool Refused = false;
+};
+
+// Called from inside curl: nothing may be thrown from here.
+int CheckPeer(void* ACheck, char*, char*, int, int) noexcept {
+  auto* check = static_cast<TPeerCheck*>(ACheck);
+  try {
+    if (CheckTlsPeer(check->Easy, check->Refusal))
+      return CURL_PREREQFUNC_OK;
+  } catch (...) {
+    check->Refusal.clear();
+  }
+  check->Refused = true;
+  return CURL_PREREQFUNC_ABORT;
 }
 
 std::string StatusMessage(const TRESTResponse& AResponse) {
@@ -205,6 +226,15 @@ TFailure TRESTRequest::Perform() {
   // The server is on this machine: no proxy, whatever the environment says.
   curl_easy_setopt(easy, CURLOPT_PROXY, "");
   curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  // An https server is checked as the HTTP wrapper checks one: the system's certificates, the
+  // host name, TLS 1.2 or newer. Nothing of this applies to plain http.
+  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+  TPeerCheck peerCheck{easy, {}};
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, CheckPeer);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &peerCheck);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
@@ -263,6 +293,10 @@ TFailure TRESTRequest::Perform() {
     return Failure(TFailureKind::Transport, "The HTTP transfer failed.");
   if (t.OutOfMemory)
     return Failure(TFailureKind::OutOfMemory, "The answer is too large to be received.");
+  if (peerCheck.Refused)
+    return Failure(TFailureKind::TLS, peerCheck.Refusal.empty()
+                                          ? "The server's certificate could not be checked."
+                                          : peerCheck.Refusal);
   if (result != CURLE_OK) {
     const std::string detail = t.ErrorBuffer[0] ? t.ErrorBuffer : curl_easy_strerror(result);
     return Failure(KindOf(result), detail);

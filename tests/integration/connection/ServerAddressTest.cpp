@@ -1,0 +1,120 @@
+// The engine with a configured server address: every request goes to the address in
+// KALVOR_HOST, and an address that cannot be used fails every server operation with its value
+// quoted, sends nothing and launches nothing.
+#include "../../unit/http/TestEnvironment.h"
+#include "LaunchProbe.h"
+
+#include "kalvor/KalvorAIEngine.h"
+#include "platform/Utf16.h"
+#include "support/TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kalvor {
+namespace {
+
+std::string Narrow(const std::u16string& AText) {
+  std::string text;
+  for (const char16_t c : AText)
+    text += c < 0x80 ? static_cast<char>(c) : '?';
+  return text;
+}
+
+class EngineAddressTest : public ::testing::Test {
+protected:
+  test::TTestServer Server;
+  TModuleState State;
+
+  void SetUp() override { Server.Reset(R"(["llama3.2:latest"])"); }
+  void TearDown() override { test::SetTestEnvironment("KALVOR_HOST", nullptr); }
+};
+
+TEST_F(EngineAddressTest, EveryRequestGoesToTheAddressInTheVariable) {
+  // The fixture's server listens on this build's port, not on the default one.
+  test::SetTestEnvironment("KALVOR_HOST", ("http://" + Server.HostPort() + "/").c_str());
+  TKalvorAIEngine engine(TKalvorEngineSettings{u"", u"kalvor", &State});
+  EXPECT_EQ(Narrow(engine.ServerAddress().BaseURL), Server.BaseURL());
+  EXPECT_EQ(engine.ServerAddress().Source, TServerAddressSource::Environment);
+
+  ASSERT_TRUE(engine.Init());
+  engine.Catalogue().WaitForBackgroundListing();
+  EXPECT_EQ(engine.SupportedModelIDs(), u"llama3.2:latest");
+  EXPECT_TRUE(engine.CheckConnection());
+  std::u16string out;
+  EXPECT_TRUE(engine.GenerateText(u"Hi", u"Model=llama3.2:latest", out)) << Narrow(out);
+  engine.StartComplexAction(u"Model=llama3.2:latest");
+  engine.AddInput(u"Hi", u"");
+  EXPECT_TRUE(engine.ExecComplexAction(out));
+  ASSERT_TRUE(engine.SetOptsValues(u"1="));
+  EXPECT_FALSE(engine.ConfigurePython()); // deleted, then nothing selected
+  engine.SelectedModels = {u"phi3"};
+  EXPECT_TRUE(engine.ConfigurePython());
+  EXPECT_EQ(engine.GetLastEngineError(), u"");
+
+  const auto requests = Server.Requests();
+  std::vector<std::string> seen;
+  for (const auto& request : requests)
+    seen.push_back(request.Method + " " + request.Path);
+  EXPECT_EQ(seen, (std::vector<std::string>{"GET /api/tags", "POST /api/generate", "POST /api/chat",
+                                            "DELETE /api/delete", "POST /api/pull"}));
+  for (const auto& request : requests)
+    EXPECT_EQ(request.Headers.at("host"), Server.HostPort());
+}
+
+TEST_F(EngineAddressTest, UnusableAddressFailsEveryOperationQuotingIt) {
+  const std::string log = test::PrepareLaunchProbe();
+  test::SetTestEnvironment("KALVOR_HOST", "127.0.0.1:99999");
+  using TOperation = std::function<bool(TKalvorAIEngine&)>;
+  std::u16string out, uri, message;
+  struct TCase {
+    const char* Name;
+    TOperation Run;
+  } cases[] = {
+      {"CheckConnection", [](TKalvorAIEngine& E) { return E.CheckConnection(); }},
+      {"Configure", [](TKalvorAIEngine& E) { return E.Configure(); }},
+      {"IsConfigured", [](TKalvorAIEngine& E) { return E.IsConfigured(); }},
+      {"IsNeededAppInstalled",
+       [&](TKalvorAIEngine& E) { return E.IsNeededAppInstalled(9, uri, message); }},
+      {"GenerateText", [&](TKalvorAIEngine& E) { return E.GenerateText(u"Hi", u"", out); }},
+      {"GenerateTextFromImage",
+       [&](TKalvorAIEngine& E) { return E.GenerateTextFromImage(u"Hi", u"", u"iVBO", out); }},
+      {"ExecComplexAction",
+       [&](TKalvorAIEngine& E) {
+         E.StartComplexAction(u"");
+         E.AddInput(u"Hi", u"");
+         return E.ExecComplexAction(out);
+       }},
+      {"TranslateText",
+       [&](TKalvorAIEngine& E) { return E.TranslateText(u"Hallo", u"de", u"en", u"", out); }},
+      {"ConfigurePython",
+       [](TKalvorAIEngine& E) {
+         E.SelectedModels = {u"phi3"};
+         return E.ConfigurePython();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    State.InstalledModels = {{u"llama3.2:latest", u"Llama 3.2"}};
+    TKalvorAIEngine engine(TKalvorEngineSettings{u"", u"kalvor", &State, u"kalvor-probe"});
+    EXPECT_FALSE(c.Run(engine));
+    EXPECT_EQ(Narrow(engine.GetLastEngineError()),
+              "The model server address \"127.0.0.1:99999\" set in KALVOR_HOST cannot be used: "
+              "the port must be a number from 1 to 65535.");
+    EXPECT_EQ(engine.ServerAddress().Failure.Kind, TFailureKind::BadAddress);
+    EXPECT_TRUE(engine.Init());
+    EXPECT_FALSE(engine.Catalogue().IsListingInFlight());
+  }
+  EXPECT_EQ(Server.Requests().size(), 0u);
+
+  // A launch the engine may make shows that the ones before it made none.
+  test::SetTestEnvironment("KALVOR_HOST", nullptr);
+  TKalvorAIEngine local(TKalvorEngineSettings{Utf8ToUtf16(Server.BaseURL()), u"kalvor-absent",
+                                              &State, u"kalvor-probe"});
+  EXPECT_FALSE(local.IsConfigured());
+  EXPECT_EQ(test::WaitForProbeLog(log, 10000), "serve\n");
+}
+
+} // namespace
+} // namespace kalvor
