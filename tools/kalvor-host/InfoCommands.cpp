@@ -2,12 +2,26 @@
 #include "HostCommands.h"
 #include "KalvorVersion.h"
 
+#include "kalvor/ServerAddress.h"
+#include "platform/Utf16.h"
+
 namespace kalvor::host {
 
 namespace {
 
 const char* YesNo(TKalvorBool AValue) {
   return AValue == kKalvorTrue ? "yes" : AValue == kKalvorFalse ? "no" : "INVALID TRUTH VALUE";
+}
+
+// No export names the address; the library reads the same setting with the same parser, in this
+// same process and environment, so this is what it uses.
+std::string ServerAddressLine() {
+  const TServerAddress address = ReadServerAddress();
+  if (address.Failure)
+    return Utf16ToUtf8(address.Failure.Text);
+  return Utf16ToUtf8(address.BaseURL) + " (from " +
+         Utf16ToUtf8(ServerAddressSourceName(address.Source)) + ")" +
+         (address.IsLoopback ? "" : ", on another machine");
 }
 
 } // namespace
@@ -19,6 +33,7 @@ int RunInfo(TPluginLibrary& L, const TArgs&) {
   PrintLine("description:         " + Narrow(L.GetEngineDescription(9)));
   PrintLine("home page:           " + Narrow(L.GetEngineProviderWebURL()));
   PrintLine("documentation:       " + Narrow(L.GetEngineProviderHelpURL()));
+  PrintLine("server address:      " + ServerAddressLine());
   PrintLine(std::string("local:               ") + YesNo(L.GetIsLocal()));
   PrintLine(std::string("needs API key:       ") + YesNo(L.GetNeedsAPIKey()));
   PrintLine(std::string("external auth:       ") + YesNo(L.GetHasExtAuth()));
