@@ -30,7 +30,7 @@ KNOWN_IMPORTS = {
             DuplicateHandle EnterCriticalSection FileTimeToSystemTime FormatMessageA
             FormatMessageW FreeLibrary FreeLibraryAndExitThread GetCurrentProcess
             GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetEnvironmentVariableA
-            GetFileSizeEx GetHandleInformation GetLastError GetLocaleInfoW GetModuleHandleA
+            GetEnvironmentVariableW GetFileSizeEx GetHandleInformation GetLastError GetLocaleInfoW GetModuleHandleA
             GetModuleHandleExW GetModuleHandleW GetProcAddress GetProcessAffinityMask
             GetProcessTimes GetStartupInfoA GetSystemDirectoryA GetSystemTimeAdjustment
             GetSystemTimeAsFileTime GetThreadContext GetThreadPriority GetThreadTimes GetTickCount
