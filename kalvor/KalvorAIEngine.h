@@ -7,8 +7,10 @@
 #include "PullStatusReader.h"
 #include "engine/AIEngine.h"
 #include "net/RESTClient.h"
+#include "net/TransferCancel.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,12 @@ class TParamList;
 class TJsonBody;
 class THTTPClient;
 struct TBackgroundListing;
+
+// A download's server may verify a large model for minutes after a status line saying so; only
+// a long silence means it is gone.
+inline constexpr std::chrono::minutes kPullSilenceLimit{10};
+// A deletion answers within seconds; waiting longer would only freeze the host.
+inline constexpr std::chrono::minutes kDeleteSilenceLimit{2};
 
 // Where an engine finds its server; the library's engine always uses the defaults.
 struct TKalvorEngineSettings {
@@ -134,7 +142,9 @@ public:
   std::atomic<bool> ConfigCanceled{false};
   std::atomic<bool> ExecCanceled{false};
   std::u16string GeneratedText;
-  int64_t LastPosition = 0;
+  // How long a download or a deletion may stay silent before it fails; tests shorten them.
+  std::chrono::milliseconds PullSilenceLimit = kPullSilenceLimit;
+  std::chrono::milliseconds DeleteSilenceLimit = kDeleteSilenceLimit;
 
   TRESTClient& RESTClient() { return *fRESTClient; }
   TRESTRequest& RESTRequest() { return *fRESTRequest; }
@@ -169,10 +179,13 @@ private:
   std::vector<bool> UncheckedInstalledModels();
   void DeleteModel(size_t AIndex);
   void PullModel(const std::u16string& AModelID);
-  // The download's progress hook: reads the status lines received so far, stops on cancel.
+  // The download's progress hook: a new answer starts its lines afresh; stops on cancel.
   void PullProgress(THTTPClient& Sender, uint32_t Msg);
+  // Takes the download's answer as it arrives; false stops the transfer.
+  bool ReceivePullBytes(std::string_view AChunk);
   void HandlePullStatusLine(std::string_view ALine);
   TPullStatusReader fPullLines; // the unfinished status line between two reads
+  TTransferCancel fPullCancel;  // reaches the running download from CancelConfigurationTask
 
   void ConfigureRESTObjects();
 

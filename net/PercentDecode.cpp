@@ -1,6 +1,4 @@
-// Percent escapes of file addresses, one character per escape (code 1 to 255); anything else
-// after a "%" is dropped together with it.
-#include "HTTPWrapper.h"
+#include "PercentDecode.h"
 
 namespace kalvor {
 

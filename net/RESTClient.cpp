@@ -1,5 +1,7 @@
 #include "RESTClient.h"
 
+#include "AnswerLimits.h"
+#include "CurlFailure.h"
 #include "CurlGlobal.h"
 #include "platform/Utf16.h"
 
@@ -14,6 +16,7 @@ struct TRESTRequest::TTransfer {
   CURL* Easy = nullptr;
   CURLM* Multi = nullptr;
   char ErrorBuffer[CURL_ERROR_SIZE] = {};
+  bool TooLarge = false;
   bool OutOfMemory = false;
 
   TTransfer() {
@@ -35,39 +38,54 @@ namespace {
 
 struct TSink {
   TRESTResponse* Response;
+  bool* TooLarge;
   bool* OutOfMemory;
 };
 
+// Returning less than the size given ends the transfer at once, before more memory is taken.
 size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* ASink) {
   auto* sink = static_cast<TSink*>(ASink);
+  const size_t bytes = ASize * ACount;
+  std::string& content = sink->Response->RawContent;
+  if (bytes > kMaxAnswerBytes - content.size()) {
+    *sink->TooLarge = true;
+    return 0;
+  }
   try {
-    sink->Response->RawContent.append(AData, ASize * ACount);
-    return ASize * ACount;
+    content.append(AData, bytes);
+    return bytes;
   } catch (const std::bad_alloc&) {
     *sink->OutOfMemory = true;
-    return 0; // aborts the transfer
+    return 0;
   }
 }
 
 size_t ReadHeader(char* AData, size_t ASize, size_t ACount, void* ASink) {
   auto* sink = static_cast<TSink*>(ASink);
-  const std::string line(AData, ASize * ACount);
+  const std::string_view line(AData, ASize * ACount);
   // "HTTP/1.1 404 Not Found\r\n": a new status line starts a new answer (after a redirect or 100).
-  if (line.compare(0, 5, "HTTP/") == 0) {
-    const size_t code = line.find(' ');
-    const size_t reason = code == std::string::npos ? code : line.find(' ', code + 1);
-    std::string text = reason == std::string::npos ? std::string() : line.substr(reason + 1);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-      text.pop_back();
+  if (line.substr(0, 5) != "HTTP/")
+    return ASize * ACount;
+  const size_t code = line.find(' ');
+  const size_t reason = code == std::string_view::npos ? code : line.find(' ', code + 1);
+  std::string_view text =
+      reason == std::string_view::npos ? std::string_view() : line.substr(reason + 1);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  try {
     sink->Response->StatusText = text;
+  } catch (const std::bad_alloc&) {
+    *sink->OutOfMemory = true;
+    return 0;
   }
   return ASize * ACount;
 }
 
-std::string StatusMessage(const TRESTResponse& AResponse) {
-  std::string message = std::to_string(AResponse.StatusCode);
+// "404 Not Found"; the server's reason phrase is cut, it ends up in an error text.
+std::u16string StatusMessage(const TRESTResponse& AResponse) {
+  std::u16string message = Utf8ToUtf16(std::to_string(AResponse.StatusCode));
   if (!AResponse.StatusText.empty())
-    message += " " + AResponse.StatusText;
+    message += u" " + CutText(Utf8ToUtf16(AResponse.StatusText), kMaxQuotedErrorChars);
   return message;
 }
 
@@ -115,24 +133,6 @@ TFailure Failure(TFailureKind AKind, const std::string& AText) {
   return {AKind, Utf8ToUtf16(AText)};
 }
 
-TFailureKind KindOf(CURLcode AResult) {
-  switch (AResult) {
-  case CURLE_COULDNT_CONNECT:
-  case CURLE_COULDNT_RESOLVE_HOST:
-    return TFailureKind::Refused;
-  case CURLE_OPERATION_TIMEDOUT:
-    return TFailureKind::TimedOut;
-  case CURLE_OUT_OF_MEMORY:
-    return TFailureKind::OutOfMemory;
-  case CURLE_SSL_CONNECT_ERROR:
-  case CURLE_PEER_FAILED_VERIFICATION:
-  case CURLE_SSL_CACERT_BADFILE:
-    return TFailureKind::TLS;
-  default:
-    return TFailureKind::Transport;
-  }
-}
-
 } // namespace
 
 TFailure TRESTRequest::Execute() noexcept {
@@ -165,8 +165,9 @@ TFailure TRESTRequest::Perform() {
   CURL* easy = t.Easy;
   fResponse.Clear();
   t.ErrorBuffer[0] = 0;
+  t.TooLarge = false;
   t.OutOfMemory = false;
-  TSink sink{&fResponse, &t.OutOfMemory};
+  TSink sink{&fResponse, &t.TooLarge, &t.OutOfMemory};
 
   const std::string url = Utf16ToUtf8(FullURL());
   curl_slist* headers = nullptr;
@@ -249,19 +250,24 @@ TFailure TRESTRequest::Perform() {
     return Failure(TFailureKind::Cancelled, "The request was cancelled.");
   if (!finished)
     return Failure(TFailureKind::Transport, "The HTTP transfer failed.");
-  if (t.OutOfMemory)
-    return Failure(TFailureKind::TooLarge, "The answer is too large to be received.");
+  if (t.TooLarge || t.OutOfMemory) {
+    // The part received is of no use, and its memory may be what the next call needs.
+    std::string().swap(fResponse.RawContent);
+    return t.TooLarge ? Failure(TFailureKind::TooLarge, "The answer is too large to be received.")
+                      : Failure(TFailureKind::OutOfMemory,
+                                "There is not enough memory to receive the answer.");
+  }
   if (result != CURLE_OK) {
     const std::string detail = t.ErrorBuffer[0] ? t.ErrorBuffer : curl_easy_strerror(result);
-    return Failure(KindOf(result), detail);
+    return Failure(CurlFailureKind(result), detail);
   }
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   fResponse.StatusCode = static_cast<int32_t>(status);
   if (status >= 500)
-    return Failure(TFailureKind::HTTPStatus, StatusMessage(fResponse));
+    return {TFailureKind::HTTPStatus, StatusMessage(fResponse)};
   if (status >= 300) {
-    fResponse.ErrorMessage = Utf8ToUtf16(StatusMessage(fResponse));
+    fResponse.ErrorMessage = StatusMessage(fResponse);
     if (OnHTTPProtocolError)
       OnHTTPProtocolError(fResponse);
     if (fClient.OnHTTPProtocolError)
