@@ -1,5 +1,9 @@
 #include "CurlFailure.h"
 
+#include "platform/Utf16.h"
+
+#include <string>
+
 namespace kalvor {
 
 TFailureKind CurlFailureKind(CURLcode AResult) {
@@ -37,6 +41,24 @@ TFailureKind CurlFailureKind(CURLcode AResult) {
   default:
     return TFailureKind::Transport;
   }
+}
+
+namespace {
+
+std::u16string DurationText(std::chrono::milliseconds ALimit) {
+  const long long ms = ALimit.count();
+  if (ms % 60000 == 0)
+    return Utf8ToUtf16(std::to_string(ms / 60000) + (ms == 60000 ? " minute" : " minutes"));
+  if (ms % 1000 == 0)
+    return Utf8ToUtf16(std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds"));
+  return Utf8ToUtf16(std::to_string(ms) + " ms");
+}
+
+} // namespace
+
+TFailure SilenceFailure(std::chrono::milliseconds ALimit, std::u16string_view AWhat) {
+  return {TFailureKind::TimedOut, u"The server has sent nothing for " + DurationText(ALimit) +
+                                      u"; the " + std::u16string(AWhat) + u" was stopped."};
 }
 
 } // namespace kalvor

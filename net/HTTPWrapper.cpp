@@ -112,15 +112,6 @@ bool SameOrigin(const char* ABase, const std::string& ALocation, std::string& AT
   return true;
 }
 
-std::u16string DurationText(std::chrono::milliseconds ALimit) {
-  const long long ms = ALimit.count();
-  if (ms % 60000 == 0)
-    return Utf8ToUtf16(std::to_string(ms / 60000) + (ms == 60000 ? " minute" : " minutes"));
-  if (ms % 1000 == 0)
-    return Utf8ToUtf16(std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds"));
-  return Utf8ToUtf16(std::to_string(ms) + " ms");
-}
-
 } // namespace
 
 struct THTTPWrapper::TImpl final : THTTPClient, ITransferWaker {
@@ -468,9 +459,7 @@ TFailure THTTPWrapper::TImpl::RunTransfer() {
   if (CancelRequested() && !(finished && result == CURLE_OK))
     return {TFailureKind::Cancelled, u"The transfer was aborted."};
   if (silent)
-    return {TFailureKind::TimedOut, u"The server has sent nothing for " +
-                                        DurationText(Options.SilenceLimit) +
-                                        u"; the transfer was stopped."};
+    return SilenceFailure(Options.SilenceLimit, u"transfer");
   if (!finished)
     return {TFailureKind::Transport, u"The HTTP transfer failed."};
   if (result != CURLE_OK)

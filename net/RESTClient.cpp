@@ -7,6 +7,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <new>
 #include <stdexcept>
 
@@ -36,16 +38,31 @@ struct TRESTRequest::TTransfer {
 
 namespace {
 
+using TClock = std::chrono::steady_clock;
+
 struct TSink {
   TRESTResponse* Response;
   bool* TooLarge;
   bool* OutOfMemory;
+  TClock::time_point LastActivity; // bytes last went out or came in
+  curl_off_t Moved = 0;            // bytes sent and received so far
 };
+
+int NoteProgress(void* ASink, curl_off_t, curl_off_t ADownloaded, curl_off_t,
+                 curl_off_t AUploaded) {
+  auto* sink = static_cast<TSink*>(ASink);
+  if (ADownloaded + AUploaded != sink->Moved) {
+    sink->Moved = ADownloaded + AUploaded;
+    sink->LastActivity = TClock::now();
+  }
+  return 0;
+}
 
 // Returning less than the size given ends the transfer at once, before more memory is taken.
 size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* ASink) {
   auto* sink = static_cast<TSink*>(ASink);
   const size_t bytes = ASize * ACount;
+  sink->LastActivity = TClock::now();
   std::string& content = sink->Response->RawContent;
   if (bytes > kMaxAnswerBytes - content.size()) {
     *sink->TooLarge = true;
@@ -63,6 +80,7 @@ size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* ASink) {
 size_t ReadHeader(char* AData, size_t ASize, size_t ACount, void* ASink) {
   auto* sink = static_cast<TSink*>(ASink);
   const std::string_view line(AData, ASize * ACount);
+  sink->LastActivity = TClock::now();
   // "HTTP/1.1 404 Not Found\r\n": a new status line starts a new answer (after a redirect or 100).
   if (line.substr(0, 5) != "HTTP/")
     return ASize * ACount;
@@ -167,7 +185,7 @@ TFailure TRESTRequest::Perform() {
   t.ErrorBuffer[0] = 0;
   t.TooLarge = false;
   t.OutOfMemory = false;
-  TSink sink{&fResponse, &t.TooLarge, &t.OutOfMemory};
+  TSink sink{&fResponse, &t.TooLarge, &t.OutOfMemory, TClock::now()};
 
   const std::string url = Utf16ToUtf8(FullURL());
   curl_slist* headers = nullptr;
@@ -202,11 +220,10 @@ TFailure TRESTRequest::Perform() {
   const long readTimeout = ReadTimeoutMs ? ReadTimeoutMs : fClient.ReadTimeoutMs;
   if (connectTimeout > 0)
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout);
-  if (readTimeout > 0) {
-    // A read time-out: the transfer fails when nothing arrives for that long.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, (readTimeout + 999) / 1000);
-  }
+  // The read time-out is a silence limit, checked in the loop below to the millisecond.
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, NoteProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &sink);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   switch (Method) {
   case TRESTMethod::Get:
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -230,11 +247,22 @@ TFailure TRESTRequest::Perform() {
   CURLcode result = CURLE_OK;
   curl_multi_add_handle(t.Multi, easy);
   int running = 1;
+  bool silent = false;
   while (running && !fCancelled) {
-    if (curl_multi_perform(t.Multi, &running) != CURLM_OK)
+    if (curl_multi_perform(t.Multi, &running) != CURLM_OK || !running || fCancelled)
       break;
-    if (running && !fCancelled)
-      curl_multi_poll(t.Multi, nullptr, 0, 1000, nullptr);
+    long wait = 1000; // a cancel wakes the poll at once; this bounds the silence checks
+    if (readTimeout > 0) {
+      const long quiet = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - sink.LastActivity)
+              .count());
+      if (quiet >= readTimeout) {
+        silent = true;
+        break;
+      }
+      wait = std::min(wait, readTimeout - quiet);
+    }
+    curl_multi_poll(t.Multi, nullptr, 0, static_cast<int>(wait), nullptr);
   }
   int queued = 0;
   bool finished = false;
@@ -248,6 +276,8 @@ TFailure TRESTRequest::Perform() {
 
   if (fCancelled && !finished)
     return Failure(TFailureKind::Cancelled, "The request was cancelled.");
+  if (silent && !finished)
+    return SilenceFailure(std::chrono::milliseconds(readTimeout), u"request");
   if (!finished)
     return Failure(TFailureKind::Transport, "The HTTP transfer failed.");
   if (t.TooLarge || t.OutOfMemory) {
