@@ -371,6 +371,9 @@ size_t THTTPWrapper::TImpl::OnHeader(char* AData, size_t ASize, size_t ACount, v
       if (!t.EndOfHeaders())
         return 0;
     }
+  } catch (const std::bad_alloc&) {
+    t.Failure = {TFailureKind::OutOfMemory, u"There is not enough memory for the answer."};
+    return 0;
   } catch (const std::exception& failure) {
     // A failing callee ends the request here, unlike during progress.
     t.Failure = {TFailureKind::Transport, MessageOf(failure)};

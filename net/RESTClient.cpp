@@ -166,8 +166,6 @@ TFailure TRESTRequest::Execute() noexcept {
 TFailure TRESTRequest::Perform() {
   {
     std::lock_guard<std::mutex> lock(fCancelLock);
-    if (!fTransfer)
-      fTransfer = std::make_unique<TTransfer>();
     fRunning = true;
     fCancelled = false;
   }
@@ -179,6 +177,13 @@ TFailure TRESTRequest::Perform() {
     }
   } runningGuard{*this};
 
+  // Built outside the lock: the first one initialises libcurl, which may take a while, and a
+  // cancel from another thread must not wait for that.
+  if (!fTransfer) {
+    auto transfer = std::make_unique<TTransfer>();
+    std::lock_guard<std::mutex> lock(fCancelLock);
+    fTransfer = std::move(transfer);
+  }
   TTransfer& t = *fTransfer;
   CURL* easy = t.Easy;
   fResponse.Clear();
@@ -310,10 +315,12 @@ TFailure TRESTRequest::Perform() {
 
 void TRESTRequest::Cancel() {
   std::lock_guard<std::mutex> lock(fCancelLock);
-  if (!fRunning || !fTransfer)
+  if (!fRunning)
     return;
+  // While the transport is still being set up the flag alone stops the transfer before it starts.
   fCancelled = true;
-  curl_multi_wakeup(fTransfer->Multi);
+  if (fTransfer)
+    curl_multi_wakeup(fTransfer->Multi);
 }
 
 } // namespace kalvor

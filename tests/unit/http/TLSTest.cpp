@@ -34,7 +34,7 @@ TEST_F(TLSTest, SelfSignedServerIsRefused) {
       wrapper.HTTPBasicAuthProxy();
     else
       wrapper.HTTPNoProxy();
-    EXPECT_FALSE(Succeeded(wrapper.Post(U16(c.URL), "{}")));
+    EXPECT_EQ(wrapper.Post(U16(c.URL), "{}").Kind, TFailureKind::TLS);
     EXPECT_EQ(log.Answer, "");
     EXPECT_EQ(log.Count(kHTTPMsgHeaders), 0u);
     EXPECT_FALSE(Settings().HTTPLastError.empty());
