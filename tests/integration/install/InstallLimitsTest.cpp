@@ -114,12 +114,12 @@ TEST_F(InstallLimitsTest, CancelEndsASilentDownloadWithinASecond) {
     EXPECT_TRUE(result);
     EXPECT_TRUE(State.InstalledModels.empty());
     EXPECT_EQ(Posts(), 1u); // the flow stopped: no second download
-    const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(ended - cancelled);
+    const auto latency = std::chrono::duration_cast<std::chrono::microseconds>(ended - cancelled);
     EXPECT_LT(latency, 1000ms);
-    RecordProperty(c.HostCallback ? "cancel_latency_ms_callback" : "cancel_latency_ms_no_callback",
+    RecordProperty(c.HostCallback ? "cancel_latency_us_callback" : "cancel_latency_us_no_callback",
                    std::to_string(latency.count()));
     std::cout << "  " << c.Name << ": the flow ended " << latency.count()
-              << " ms after the cancel\n";
+              << " us after the cancel\n";
   }
 }
 

@@ -167,10 +167,10 @@ TEST_F(TransferLimitsTest, CancelFromAnotherThreadEndsASilentTransferAtOnce) {
     EXPECT_EQ(failure.Kind, TFailureKind::Cancelled);
     EXPECT_EQ(failure.Text, u"The transfer was aborted.");
     EXPECT_EQ(Server.Requests().size(), expected);
-    const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(ended - cancelled);
+    const auto latency = std::chrono::duration_cast<std::chrono::microseconds>(ended - cancelled);
     // The behaviour itself, with a wide margin: a wake-up, not a poll interval.
     EXPECT_LT(latency, 1000ms);
-    std::cout << "  " << c.Name << ": ended " << latency.count() << " ms after the cancel\n";
+    std::cout << "  " << c.Name << ": ended " << latency.count() << " us after the cancel\n";
   }
 }
 
