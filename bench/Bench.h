@@ -44,4 +44,14 @@ bool MeasureTranslate(TPluginLibrary& ALibrary, TBenchServer& AServer, const std
                       size_t ATextBytes, size_t ARuns, TTranslateResult& AResult,
                       std::string& AError);
 
+struct TListingResult {
+  size_t Models = 0;
+  size_t AnswerBytes = 0;
+  double CatalogueSeconds = 0; // reading and naming, median of the runs
+  double ReferenceSeconds = 0; // parsing the same text and copying the names out
+};
+
+// A tags answer of AModels distinct names, read and named as the catalogue does.
+bool MeasureListing(size_t AModels, size_t ARuns, TListingResult& AResult, std::string& AError);
+
 } // namespace kalvor::bench

@@ -28,14 +28,14 @@ const char* Verdict(bool AMet) {
 
 void Usage() {
   std::fprintf(stderr, "usage: kalvor-bench [--library PATH] [--calls N] [--text-mib N] "
-                       "[--runs N]\n");
+                       "[--runs N] [--listing-models N]\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
   std::string library = KALVOR_BENCH_LIBRARY;
-  size_t calls = 5000, textMiB = 10, runs = 5;
+  size_t calls = 5000, textMiB = 10, runs = 5, listingModels = 100000;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (!std::strcmp(argv[i], "--library") && hasValue)
@@ -46,12 +46,14 @@ int main(int argc, char** argv) {
       textMiB = std::strtoul(argv[++i], nullptr, 10);
     else if (!std::strcmp(argv[i], "--runs") && hasValue)
       runs = std::strtoul(argv[++i], nullptr, 10);
+    else if (!std::strcmp(argv[i], "--listing-models") && hasValue)
+      listingModels = std::strtoul(argv[++i], nullptr, 10);
     else {
       Usage();
       return 2;
     }
   }
-  if (calls == 0 || textMiB == 0 || runs == 0) {
+  if (calls == 0 || textMiB == 0 || runs == 0 || listingModels == 0) {
     Usage();
     return 2;
   }
@@ -122,6 +124,19 @@ int main(int argc, char** argv) {
   } else {
     std::printf("  peak memory not measured (the kernel refused to reset the peak)\n");
   }
+
+  TListingResult listing;
+  if (!MeasureListing(listingModels, runs, listing, error)) {
+    std::fprintf(stderr, "kalvor-bench: listing: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("\nListing, %zu models (%.2f MiB answer), median of %zu\n", listing.Models,
+              static_cast<double>(listing.AnswerBytes) / kMiB, runs);
+  std::printf("  read and named %.1f ms; reference parse and copy %.1f ms; ratio %.2f "
+              "(target well under a second: %s)\n",
+              listing.CatalogueSeconds * 1e3, listing.ReferenceSeconds * 1e3,
+              listing.CatalogueSeconds / listing.ReferenceSeconds,
+              Verdict(listing.CatalogueSeconds < 0.5));
   plugin.Unload();
   server.Stop();
   curl_global_cleanup();

@@ -1,6 +1,7 @@
 #include "ParamList.h"
 
 #include "platform/Locale.h"
+#include "platform/ParseInt.h"
 
 #include <charconv>
 #include <cstdint>
@@ -33,16 +34,6 @@ std::u16string ReadQuoted(std::u16string_view AText, size_t& APos) {
 
 bool IsDigit(char16_t AChar) {
   return AChar >= u'0' && AChar <= u'9';
-}
-
-int HexDigit(char16_t AChar) {
-  if (IsDigit(AChar))
-    return AChar - u'0';
-  if (AChar >= u'a' && AChar <= u'f')
-    return AChar - u'a' + 10;
-  if (AChar >= u'A' && AChar <= u'F')
-    return AChar - u'A' + 10;
-  return -1;
 }
 
 } // namespace
@@ -140,22 +131,13 @@ std::optional<int32_t> TextToInt(std::u16string_view AText) {
     base = 16;
     i += 2;
   }
-  if (i == n)
+  // The most negative value has no positive counterpart, so the limit depends on the sign.
+  const uint64_t limit = negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX);
+  const auto value = ParseDigits(AText.substr(i), base, limit);
+  if (!value)
     return std::nullopt;
-  int64_t value = 0;
-  for (; i < n; ++i) {
-    const int digit = base == 16 ? HexDigit(AText[i]) : (IsDigit(AText[i]) ? AText[i] - u'0' : -1);
-    if (digit < 0)
-      return std::nullopt;
-    value = value * base + digit;
-    if (value > int64_t(INT32_MAX) + 1)
-      return std::nullopt;
-  }
-  if (negative)
-    value = -value;
-  if (value > INT32_MAX || value < INT32_MIN)
-    return std::nullopt;
-  return static_cast<int32_t>(value);
+  return static_cast<int32_t>(negative ? -static_cast<int64_t>(*value)
+                                       : static_cast<int64_t>(*value));
 }
 
 double ParamFloat(const TParamList& AList, std::u16string_view AName, double ADefault) {

@@ -96,12 +96,19 @@ void TJsonBody::Number(double AValue) {
     fImpl->Text.append("null"); // JSON has no infinity or NaN
     return;
   }
-  if (AValue == std::trunc(AValue) && std::fabs(AValue) < 9.0e15)
+  if (AValue == std::trunc(AValue) && std::fabs(AValue) < 9.0e15) {
     written = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(AValue));
-  else
+  } else {
     // 15 digits are what a double holds exactly in decimal; the noise that arithmetic leaves in
     // the 16th and 17th digit (3.2 - 2) would otherwise reach the server.
     written = std::to_chars(digits, digits + sizeof digits, AValue, std::chars_format::general, 15);
+    // Near the ends of the range, rounding to 15 digits can step outside it (the largest double
+    // would become infinity); the shortest exact form always reads back as the value itself.
+    double readBack = 0;
+    const auto read = std::from_chars(digits, written.ptr, readBack);
+    if (read.ec != std::errc() || !std::isfinite(readBack) || (readBack == 0) != (AValue == 0))
+      written = std::to_chars(digits, digits + sizeof digits, AValue);
+  }
   fImpl->Text.append(digits, written.ptr);
 }
 

@@ -26,7 +26,8 @@ public:
   void String(std::u16string_view AText);
   void Bool(bool AValue);
   // Integral values are written without a fraction (1, -2); others with at most 15 significant
-  // digits (0.7, and 1.2 for the 1.2000000000000002 that 3.2 - 2 gives). Not finite: null.
+  // digits (0.7, and 1.2 for the 1.2000000000000002 that 3.2 - 2 gives), or as many as it takes
+  // to stay within the range of a double at its ends. Not finite: null.
   void Number(double AValue);
 
   // The text built so far; complete once every object and array is closed.

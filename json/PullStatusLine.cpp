@@ -11,8 +11,8 @@ namespace kalvor {
 namespace {
 
 // A member taken as text and read as an integer: 0 when that text is not one.
-std::optional<int64_t> IntegerMember(const rapidjson::Value& AObject, const char* AName) {
-  const rapidjson::Value* member = JsonMember(AObject, AName);
+std::optional<int64_t> IntegerMember(const TJsonValue& AObject, const char* AName) {
+  const TJsonValue* member = JsonMember(AObject, AName);
   if (!member)
     return std::nullopt;
   if (member->IsInt64())
@@ -32,9 +32,10 @@ bool Contains(std::u16string_view AText, std::u16string_view APart) {
 
 TPullStatusLine ReadPullStatusLine(std::string_view ALine) {
   TPullStatusLine result;
-  rapidjson::Document document;
-  if (!ParseJson(ALine, document))
+  TJsonReader reader;
+  if (!reader.Parse(ALine))
     return result;
+  const TJsonDocument& document = reader.Document();
   if (const auto status = JsonStringMember(document, "status")) {
     if (!Contains(*status, u"downloading") && !Contains(*status, u"pulling"))
       return result;

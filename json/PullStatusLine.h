@@ -21,7 +21,8 @@ struct TPullStatusLine {
 
 // A line with a string "status" that contains "downloading" or "pulling" is progress when it has
 // "total" and "completed" and the total is not 0. Otherwise a string "error" makes it an error
-// line. Numbers count when they are integers or texts of integers, else they are 0.
+// line. Numbers count when they are integers or texts of integers, else they are 0. Throws
+// std::bad_alloc when memory runs out.
 TPullStatusLine ReadPullStatusLine(std::string_view ALine);
 
 // ACompleted * 100 / ATotal truncated towards zero, without overflow, clamped to 32 bits; 0 for a

@@ -1,6 +1,7 @@
-// A model listing running on a worker thread with a request object of its own, so it never
+// A model listing running on a worker thread with a client and request of its own, so it never
 // shares the engine's request with the host's calls. The worker only fills this record; the
-// engine takes the answer over on the host's thread.
+// catalogue takes the answer in on the host's thread. Shared by the two through a shared_ptr, so
+// either may be gone first.
 #pragma once
 
 #include "net/RESTClient.h"
@@ -12,18 +13,26 @@
 namespace kalvor {
 
 struct TBackgroundListing {
-  TRESTClient Client;
-  TRESTResponse Response;
-  TRESTRequest Request{Client, Response};
-
-  std::mutex Lock;
-  std::condition_variable FinishedSignal;
-  bool Finished = false;  // guarded by Lock
-  bool Succeeded = false; // guarded by Lock
-  std::string Content;    // guarded by Lock
+  // A copy of AClient's settings without its error events, and of ATemplate's headers and
+  // time-outs; nothing of the engine is referenced afterwards.
+  TBackgroundListing(const TRESTClient& AClient, const TRESTRequest& ATemplate);
 
   // Runs on the worker thread.
-  void Run();
+  void Run() noexcept;
+  // On the host's thread: false while the listing runs; else true, with the answer (empty after a
+  // failure) moved into AContent.
+  bool TakeAnswer(std::string& AContent);
+  void WaitUntilFinished();
+
+private:
+  TRESTClient fClient;
+  TRESTResponse fResponse;
+  TRESTRequest fRequest{fClient, fResponse};
+
+  std::mutex fLock;
+  std::condition_variable fFinishedSignal;
+  bool fFinished = false; // guarded by fLock
+  std::string fContent;   // guarded by fLock
 };
 
 } // namespace kalvor

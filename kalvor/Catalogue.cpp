@@ -1,14 +1,16 @@
 // The model catalogue: listing the installed models, display names, model resolution and the
 // model-selection answers.
+#include "Catalogue.h"
+
 #include "BackgroundListing.h"
-#include "KalvorAIEngine.h"
+#include "DisplayNames.h"
 #include "ModelMatch.h"
 #include "ModelTables.h"
 
 #include "engine/Text.h"
-#include "platform/Utf16.h"
+#include "net/RESTClient.h"
 #include "platform/Worker.h"
-#include "json/JsonRead.h"
+#include "json/TagsAnswer.h"
 
 namespace kalvor {
 
@@ -27,82 +29,74 @@ std::u16string BaseModelName(const std::u16string& AName) {
   return (colon == std::u16string::npos || colon == 0) ? AName : AName.substr(0, colon);
 }
 
+std::u16string Joined(const std::vector<TInstalledModel>& AModels,
+                      std::u16string TInstalledModel::*AField) {
+  std::u16string text;
+  for (const auto& entry : AModels) {
+    if (!text.empty())
+      text += u',';
+    text += entry.*AField;
+  }
+  return text;
+}
+
 } // namespace
 
-bool EntryProvidesModel(std::u16string_view AEntryID, std::u16string_view AModelID) {
-  return AEntryID == AModelID || ContainsText(AEntryID, std::u16string(AModelID) + kLatestTag);
+TCatalogue::TCatalogue(TModuleState& AState, TRESTRequest& ARequest)
+    : fState(AState), fRequest(ARequest) {}
+
+TCatalogue::~TCatalogue() = default;
+
+const std::vector<TInstalledModel>& TCatalogue::Models() {
+  TakeInFinishedListing();
+  return fState.InstalledModels;
 }
 
-void TBackgroundListing::Run() {
-  bool succeeded = false;
-  std::string content;
+bool TCatalogue::Loaded() {
+  TakeInFinishedListing();
+  return fLoaded;
+}
+
+TFailure TCatalogue::ReadListing(std::string_view AContent) {
+  std::vector<std::u16string> names;
+  if (TFailure failure = ReadTagsAnswer(AContent, names))
+    return failure;
   try {
-    // A failed background listing changes nothing.
-    succeeded = !Request.Execute();
-    if (succeeded)
-      content = std::move(Response.RawContent);
-  } catch (...) {
-    succeeded = false;
+    fState.InstalledModels = NamedModels(std::move(names));
+  } catch (const std::bad_alloc&) {
+    return {TFailureKind::OutOfMemory, u"There is not enough memory to list the models."};
   }
-  std::lock_guard<std::mutex> lock(Lock);
-  Succeeded = succeeded;
-  Content = std::move(content);
-  Finished = true;
-  FinishedSignal.notify_all();
+  fLoaded = true;
+  return {};
 }
 
-void TKalvorAIEngine::ReadTagsAnswer(const std::string& AContent) {
-  auto& models = fState->InstalledModels;
-  models.clear();
-  rapidjson::Document document;
-  if (ParseJson(AContent, document)) {
-    const rapidjson::Value* list = JsonMember(document, "models");
-    if (list && list->IsArray()) {
-      for (const auto& element : list->GetArray()) {
-        const auto name = JsonStringMember(element, "name");
-        if (!name)
-          break; // the entries read so far stay
-        // The display name sees the entries before this one.
-        std::u16string displayName = ModelDisplayName(*name);
-        models.push_back({*name, std::move(displayName)});
-      }
-    }
-  }
-  ModelsLoaded = true;
-}
-
-bool TKalvorAIEngine::FillModels(bool Force) {
-  ApplyBackgroundListing();
-  if (ModelsLoaded && !Force)
+bool TCatalogue::Fill(bool AForce, TFailure& AFailure) {
+  AFailure = {};
+  TakeInFinishedListing();
+  if (fLoaded && !AForce)
     return true;
-  TRESTRequest& request = *fRESTRequest;
-  request.ClearBody();
-  request.Method = TRESTMethod::Get;
-  request.Resource = u"tags";
-  if (const TFailure failure = request.Execute()) {
-    LastError = failure.Text;
+  fRequest.ClearBody();
+  fRequest.Method = TRESTMethod::Get;
+  fRequest.Resource = u"tags";
+  if ((AFailure = fRequest.Execute()))
     return false;
-  }
-  const std::string content = fRESTResponse->RawContent;
+  std::string content = std::move(fRequest.Response().RawContent);
   if (content.empty()) {
-    ModelsLoaded = false;
+    fLoaded = false;
     return false;
   }
-  ReadTagsAnswer(content);
-  return true;
+  AFailure = ReadListing(content);
+  return !AFailure;
 }
 
-void TKalvorAIEngine::FillModelsAsync() {
+void TCatalogue::StartBackgroundListing(const TRESTClient& AClient,
+                                        const TRESTRequest& ATemplate) noexcept {
+  // One listing at a time: a host that calls Init again and again waits for the first answer.
+  TakeInFinishedListing();
+  if (fListing)
+    return;
   try {
-    auto listing = std::make_shared<TBackgroundListing>();
-    listing->Client = *fRESTClient;
-    listing->Client.OnHTTPProtocolError = nullptr;
-    listing->Request.Method = TRESTMethod::Get;
-    listing->Request.Resource = u"tags";
-    listing->Request.Accept = fRESTRequest->Accept;
-    listing->Request.AcceptCharset = fRESTRequest->AcceptCharset;
-    listing->Request.ConnectTimeoutMs = fRESTRequest->ConnectTimeoutMs;
-    listing->Request.ReadTimeoutMs = fRESTRequest->ReadTimeoutMs;
+    auto listing = std::make_shared<TBackgroundListing>(AClient, ATemplate);
     if (StartDetachedWorker([listing] { listing->Run(); }))
       fListing = std::move(listing);
   } catch (...) {
@@ -110,81 +104,78 @@ void TKalvorAIEngine::FillModelsAsync() {
   }
 }
 
-bool TKalvorAIEngine::IsListingInFlight() const {
+bool TCatalogue::IsListingInFlight() {
+  TakeInFinishedListing();
   return fListing != nullptr;
 }
 
-void TKalvorAIEngine::ApplyBackgroundListing() {
+void TCatalogue::TakeInFinishedListing() {
   if (!fListing)
     return;
-  bool succeeded;
   std::string content;
-  {
-    std::lock_guard<std::mutex> lock(fListing->Lock);
-    if (!fListing->Finished)
-      return;
-    succeeded = fListing->Succeeded;
-    content = std::move(fListing->Content);
-  }
+  if (!fListing->TakeAnswer(content))
+    return; // still running
   fListing.reset();
-  if (succeeded && !content.empty())
-    ReadTagsAnswer(content);
+  // An empty answer, a failed request or a failure to read the answer changes nothing.
+  if (!content.empty())
+    ReadListing(content);
 }
 
-void TKalvorAIEngine::WaitForBackgroundListing() {
+void TCatalogue::WaitForBackgroundListing() {
   if (!fListing)
     return;
-  {
-    std::unique_lock<std::mutex> lock(fListing->Lock);
-    fListing->FinishedSignal.wait(lock, [this] { return fListing->Finished; });
-  }
-  ApplyBackgroundListing();
+  fListing->WaitUntilFinished();
+  TakeInFinishedListing();
 }
 
-std::u16string TKalvorAIEngine::ModelDisplayName(const std::u16string& AModelID) {
-  for (const auto& known : KnownModels) {
-    const std::u16string id = known.ID;
-    if (SameTextAscii(id, AModelID) || SameTextAscii(id + kLatestTag, AModelID))
-      return known.DisplayName;
-  }
-  for (const auto& entry : fState->InstalledModels)
-    if (SameTextAscii(entry.ID, AModelID) && !entry.DisplayName.empty())
+void TCatalogue::Forget() {
+  TakeInFinishedListing();
+  fLoaded = false;
+  fState.InstalledModels.clear();
+}
+
+void TCatalogue::Add(const std::u16string& AID) {
+  TakeInFinishedListing();
+  std::u16string displayName = DisplayName(AID);
+  fState.InstalledModels.push_back({AID, std::move(displayName)});
+}
+
+void TCatalogue::Remove(size_t AIndex) {
+  TakeInFinishedListing();
+  auto& models = fState.InstalledModels;
+  if (AIndex < models.size())
+    models.erase(models.begin() + static_cast<std::ptrdiff_t>(AIndex));
+}
+
+std::u16string TCatalogue::DisplayName(const std::u16string& AID) {
+  if (const char16_t* known = KnownDisplayName(AID))
+    return known;
+  for (const auto& entry : Models())
+    if (SameTextAscii(entry.ID, AID) && !entry.DisplayName.empty())
       return entry.DisplayName;
-  if (AModelID.size() < 2)
-    return AModelID;
-  std::u16string name = ReplaceAll(AModelID, u":", u" ");
-  name[0] = AsciiUpper(name[0]);
-  return name;
+  return GeneratedDisplayName(AID);
 }
 
-bool TKalvorAIEngine::IsModelInstalled(const std::u16string& AModelID) {
-  for (const auto& entry : fState->InstalledModels)
-    if (EntryProvidesModel(entry.ID, AModelID))
+bool TCatalogue::IsInstalled(std::u16string_view AID) {
+  for (const auto& entry : Models())
+    if (EntryProvidesModel(entry.ID, AID))
       return true;
   return false;
 }
 
-bool TKalvorAIEngine::IsKnownModel(const std::u16string& AModelID) {
-  for (const auto& known : KnownModels)
-    if (ContainsText(AModelID, known.ID) || ContainsText(known.ID, AModelID))
-      return true;
-  return false;
-}
-
-std::u16string TKalvorAIEngine::ResolveModel(const std::u16string& ARequested) {
-  ApplyBackgroundListing();
-  const auto& models = fState->InstalledModels;
+std::u16string TCatalogue::Resolve(const std::u16string& ARequested) {
+  const auto& models = Models();
   for (const auto& entry : models)
     if (entry.ID == ARequested)
       return ARequested;
   for (const auto& entry : models) {
     const size_t colon = entry.ID.find(u':');
     if (colon != std::u16string::npos && colon >= 1 &&
-        ContainsText(ARequested, entry.ID.substr(0, colon)))
+        ContainsText(ARequested, std::u16string_view(entry.ID).substr(0, colon)))
       return entry.ID;
   }
   for (const char16_t* preferred : PreferredModels)
-    if (IsModelInstalled(preferred))
+    if (IsInstalled(preferred))
       for (const auto& entry : models)
         if (ContainsText(entry.ID, preferred))
           return entry.ID;
@@ -193,19 +184,8 @@ std::u16string TKalvorAIEngine::ResolveModel(const std::u16string& ARequested) {
   return kFallbackTextModel;
 }
 
-bool TKalvorAIEngine::SupportsVision(const std::u16string& AModel) {
-  const std::u16string model = StripLatestTag(AModel);
-  if (SameTextAscii(model.substr(0, 5), u"llava"))
-    return true;
-  for (const char16_t* vision : VisionModels)
-    if (SameTextAscii(model, vision))
-      return true;
-  return false;
-}
-
-std::u16string TKalvorAIEngine::ResolveVisionModel(const std::u16string& ARequested) {
-  ApplyBackgroundListing();
-  const auto& models = fState->InstalledModels;
+std::u16string TCatalogue::ResolveVision(const std::u16string& ARequested) {
+  const auto& models = Models();
   if (SupportsVision(ARequested)) {
     for (const auto& entry : models)
       if (entry.ID == ARequested)
@@ -221,30 +201,29 @@ std::u16string TKalvorAIEngine::ResolveVisionModel(const std::u16string& AReques
   return kFallbackVisionModel;
 }
 
-std::u16string TKalvorAIEngine::SupportedModelIDs() {
-  ApplyBackgroundListing();
-  std::u16string ids;
-  for (const auto& entry : fState->InstalledModels) {
-    if (!ids.empty())
-      ids += u',';
-    ids += entry.ID;
-  }
-  return ids;
+std::u16string TCatalogue::IDs() {
+  return Joined(Models(), &TInstalledModel::ID);
 }
 
-std::u16string TKalvorAIEngine::SupportedModelNames() {
-  ApplyBackgroundListing();
-  std::u16string names;
-  for (const auto& entry : fState->InstalledModels) {
-    if (!names.empty())
-      names += u',';
-    names += entry.DisplayName;
-  }
-  return names;
+std::u16string TCatalogue::Names() {
+  return Joined(Models(), &TInstalledModel::DisplayName);
 }
 
-std::u16string TKalvorAIEngine::SupportedSettings(const std::u16string&) {
-  return u"Accuracy,Variation,Model";
+bool IsKnownModel(std::u16string_view AModelID) {
+  for (const auto& known : KnownModels)
+    if (ContainsText(AModelID, known.ID) || ContainsText(known.ID, AModelID))
+      return true;
+  return false;
+}
+
+bool SupportsVision(const std::u16string& AModel) {
+  const std::u16string model = StripLatestTag(AModel);
+  if (SameTextAscii(std::u16string_view(model).substr(0, 5), u"llava"))
+    return true;
+  for (const char16_t* vision : VisionModels)
+    if (SameTextAscii(model, vision))
+      return true;
+  return false;
 }
 
 } // namespace kalvor

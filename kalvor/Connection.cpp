@@ -3,9 +3,12 @@
 #include "Addresses.h"
 #include "KalvorAIEngine.h"
 #include "LocalizedText.h"
+#include "ModelTables.h"
 
 #include "platform/Launch.h"
 #include "platform/Process.h"
+
+#include <iterator>
 
 namespace kalvor {
 
@@ -13,8 +16,8 @@ namespace {
 
 constexpr long kRequestConnectTimeoutMs = 5000;
 constexpr long kReadTimeoutMs = 3600000;
+constexpr long kInfoReadTimeoutMs = 30000;
 constexpr long kClientConnectTimeoutMs = 200;
-constexpr size_t kKnownModelCount = 31;
 
 } // namespace
 
@@ -26,7 +29,8 @@ TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
       fLaunchProgram(ASettings.LaunchProgram.empty() ? fServerProgram : ASettings.LaunchProgram),
       fRESTClient(std::make_unique<TRESTClient>()),
       fRESTResponse(std::make_unique<TRESTResponse>()),
-      fRESTRequest(std::make_unique<TRESTRequest>(*fRESTClient, *fRESTResponse)) {
+      fRESTRequest(std::make_unique<TRESTRequest>(*fRESTClient, *fRESTResponse)),
+      fCatalogue(*fState, *fRESTRequest) {
   fRESTClient->BaseURL = ASettings.BaseURL.empty() ? kServerBaseURL : ASettings.BaseURL;
   ConfigureRESTObjects();
 }
@@ -41,9 +45,6 @@ void TKalvorAIEngine::ConfigureRESTObjects() {
   client.ContentType = u"application/json";
   client.ConnectTimeoutMs = kClientConnectTimeoutMs;
   client.ReadTimeoutMs = kReadTimeoutMs;
-  client.OnHTTPProtocolError = [this](const TRESTResponse&) {
-    LastError = fRESTResponse->ErrorMessage;
-  };
 
   TRESTRequest& request = *fRESTRequest;
   request.Accept = u"application/json";
@@ -52,11 +53,17 @@ void TKalvorAIEngine::ConfigureRESTObjects() {
   request.ClearBody();
   request.ConnectTimeoutMs = kRequestConnectTimeoutMs;
   request.ReadTimeoutMs = kReadTimeoutMs;
-  request.OnAfterExecute = [this] { StatusCode = fRESTResponse->StatusCode; };
+  // An error status is recorded while the request runs; what the answer says may still
+  // replace it (the server's "error" text).
   request.OnHTTPProtocolError = [this](const TRESTResponse& AResponse) {
-    StatusCode = AResponse.StatusCode;
-    LastError = AResponse.ErrorMessage;
+    SetLastError({TFailureKind::HTTPStatus, AResponse.ErrorMessage});
   };
+
+  // Quick questions: a server that does not answer them soon just means no knowledge.
+  fInfoRequest.Accept = u"application/json";
+  fInfoRequest.AcceptCharset = u"UTF-8";
+  fInfoRequest.ConnectTimeoutMs = kRequestConnectTimeoutMs;
+  fInfoRequest.ReadTimeoutMs = kInfoReadTimeoutMs;
 }
 
 void* TKalvorAIEngine::QueryInterface(const TGUID& AIID) {
@@ -85,11 +92,9 @@ bool TKalvorAIEngine::Init() {
 }
 
 bool TKalvorAIEngine::CheckConnection() {
-  ApplyBackgroundListing();
   if (IsServerRunning())
     return FillModels(false);
-  ModelsLoaded = false;
-  fState->InstalledModels.clear();
+  fCatalogue.Forget();
   return false;
 }
 
@@ -103,19 +108,18 @@ bool TKalvorAIEngine::IsConfigured() {
   // No wait after a launch: a server that is not ready yet is found by a later call.
   if (!CheckConnection())
     return false;
-  return !fState->InstalledModels.empty();
+  return !fCatalogue.Models().empty();
 }
 
 bool TKalvorAIEngine::IsConfigurable() {
-  ApplyBackgroundListing();
-  return fState->InstalledModels.size() < kKnownModelCount;
+  return fCatalogue.Models().size() < std::size(KnownModels);
 }
 
 bool TKalvorAIEngine::IsNeededAppInstalled(int32_t, std::u16string& InstURI,
                                            std::u16string& MsgText) {
   InstURI = kServerDownloadURL;
   // The host's language of registration counts here, not the argument.
-  GetLocalizedText(fState->ProgressLanguage, 5, MsgText);
+  GetLocalizedText(fState->ProgressLanguage, kTextServerNeeded, MsgText);
   return IsServerRunning();
 }
 
@@ -133,7 +137,7 @@ bool TKalvorAIEngine::CancelConfigurationTask() {
 }
 
 bool TKalvorAIEngine::CancelExecTask() {
-  ExecCanceled = true;
+  fInfoRequest.Cancel();
   fRESTRequest->Cancel();
   return true;
 }
@@ -147,7 +151,7 @@ std::u16string TKalvorAIEngine::EngineProviderWebURL() {
 }
 
 std::u16string TKalvorAIEngine::EngineDescription(int32_t ALang) {
-  return LocalizedText(ALang, 3);
+  return LocalizedText(ALang, kTextEngineDescription);
 }
 
 } // namespace kalvor

@@ -3,6 +3,9 @@
 // listing started by Init and the two cancel operations, which may come from another thread.
 #pragma once
 
+#include "Catalogue.h"
+#include "ComplexAction.h"
+#include "ContextWindow.h"
 #include "ModuleState.h"
 #include "PullStatusReader.h"
 #include "engine/AIEngine.h"
@@ -17,10 +20,7 @@
 
 namespace kalvor {
 
-class TParamList;
-class TJsonBody;
 class THTTPClient;
-struct TBackgroundListing;
 
 // A download's server may verify a large model for minutes after a status line saying so; only
 // a long silence means it is gone.
@@ -34,12 +34,6 @@ struct TKalvorEngineSettings {
   std::u16string ServerProgram;  // default: "kalvor" (image name "kalvor.exe" on Windows)
   TModuleState* State = nullptr; // default: GlobalModuleState()
   std::u16string LaunchProgram;  // what StartServer launches; default: ServerProgram
-};
-
-// One message of the current complex action.
-struct TInputEntry {
-  std::u16string Text;
-  bool IsSystem = false; // added with AddSystemInput
 };
 
 class TKalvorAIEngine : public TAIEngine,
@@ -77,7 +71,7 @@ public:
   TAIEngineType EngineType() override { return 8; }
   std::u16string EngineDescription(int32_t ALang) override;
   std::u16string EngineUsageStats(int32_t) override { return {}; }
-  std::u16string GetLastEngineError() override { return LastError; }
+  std::u16string GetLastEngineError() override { return fLastError.Text; }
   bool Init() override;
 
   // --- IAIEngineTextImage ---
@@ -111,65 +105,50 @@ public:
   std::u16string SupportedModelNames() override;
   std::u16string SupportedSettings(const std::u16string& AModel) override;
 
-  // --- Server process (connection.cpp) ---
+  // --- Server process (Connection.cpp) ---
   bool IsServerRunning();
   void StartServer();
 
-  // --- Catalogue (catalogue.cpp) ---
+  // --- Catalogue (the catalogue part does the work) ---
   bool FillModels(bool Force);
   void FillModelsAsync();
   std::u16string ModelDisplayName(const std::u16string& AModelID);
   bool IsModelInstalled(const std::u16string& AModelID);
-  bool IsKnownModel(const std::u16string& AModelID);
   std::u16string ResolveModel(const std::u16string& ARequested);
   std::u16string ResolveVisionModel(const std::u16string& ARequested);
-  // True while a background listing has been started and its answer not yet taken over.
-  bool IsListingInFlight() const;
-  // Waits until a running background listing has finished (for tests and orderly shutdown).
-  void WaitForBackgroundListing();
+  TCatalogue& Catalogue() { return fCatalogue; }
 
-  std::vector<TInstalledModel>& InstalledModels() { return fState->InstalledModels; }
-  TModuleState& State() { return *fState; }
+  // --- Errors: LastError is written here only ---
+  void SetLastError(const TFailure& AFailure) { fLastError = AFailure; }
+  void ClearLastError() { fLastError = {}; }
+  const std::u16string& LastError() const { return fLastError.Text; }
+  TFailureKind LastErrorKind() const { return fLastError.Kind; }
+
+  // The complex action being filled (StartComplexAction, AddInput, AddSystemInput).
+  const TComplexAction& ComplexAction() const { return fAction; }
+  // A part of the action could not be stored: executing it fails until it is started again.
+  void SpoilComplexAction() noexcept { fAction.Incomplete = true; }
 
   // --- Fields ---
-  std::vector<TInputEntry> InputList;
-  std::u16string InputParams;
-  bool ModelsLoaded = false;
   bool IsError = false;
-  std::u16string LastError;
-  int32_t StatusCode = 0;
   std::vector<std::u16string> SelectedModels;
   std::atomic<bool> ConfigCanceled{false};
-  std::atomic<bool> ExecCanceled{false};
-  std::u16string GeneratedText;
   // How long a download or a deletion may stay silent before it fails; tests shorten them.
   std::chrono::milliseconds PullSilenceLimit = kPullSilenceLimit;
   std::chrono::milliseconds DeleteSilenceLimit = kDeleteSilenceLimit;
 
-  TRESTClient& RESTClient() { return *fRESTClient; }
-  TRESTRequest& RESTRequest() { return *fRESTRequest; }
-  TRESTResponse& RESTResponse() { return *fRESTResponse; }
-
 private:
-  // --- Generation (generation.cpp) ---
-  void AddRequestOptions(const TParamList& AParams, const std::u16string& AModel, TJsonBody& ABody);
-  void PrepareGenerateRequest(const std::u16string& S, const std::u16string& Params);
-  void PrepareChatRequest();
-  void PrepareImageRequest(const std::u16string& S, const std::u16string& Params,
-                           const std::u16string& Img);
-  std::u16string ReadGenerateAnswer();
-  std::u16string ReadChatAnswer();
-  std::u16string ReadServerError(const std::u16string& AFallback);
-  // Sends the prepared request and reads its answer with AReader; fills OutStr and LastError.
-  bool ExecuteTextRequest(std::u16string (TKalvorAIEngine::*AReader)(), std::u16string& OutStr);
-  // Stores a message trimmed in place, so a long text is not copied once more.
-  void AppendInput(std::u16string AText, bool AIsSystem);
-
-  // --- Catalogue ---
-  void ReadTagsAnswer(const std::string& AContent);
-  // Takes over the answer of a finished background listing; every host-thread operation that
-  // reads the installed-model list calls this first, so the list is only changed on that thread.
-  void ApplyBackgroundListing();
+  // --- Generation (Generation.cpp) ---
+  enum class TTextRequestKind { Generate, Chat };
+  // A POST of ABody to AResource on the engine's request.
+  void PrepareRequest(const char16_t* AResource, std::string ABody);
+  // Stores a message of the complex action; one that cannot be stored spoils the action.
+  void AddToAction(const std::u16string& S, bool AIsSystem);
+  // Sends the prepared request and reads its answer; fills OutStr and LastError. With
+  // ARequireComplete an answer the model cut off at its length limit is a failure.
+  bool ExecuteTextRequest(TTextRequestKind AKind, bool ARequireComplete, std::u16string& OutStr);
+  // Sends the complex action on the chat endpoint.
+  bool ExecuteAction(bool ARequireComplete, std::u16string& OutStr);
 
   // --- Options page and installation (OptionsPage.cpp, ModelInstall.cpp) ---
   // The model id an item text of the options page stands for.
@@ -195,7 +174,14 @@ private:
   std::unique_ptr<TRESTClient> fRESTClient;
   std::unique_ptr<TRESTResponse> fRESTResponse;
   std::unique_ptr<TRESTRequest> fRESTRequest;
-  std::shared_ptr<TBackgroundListing> fListing;
+  TCatalogue fCatalogue; // after the state and the request it borrows
+  // The questions about context windows, on a request of their own so they never disturb the
+  // request being prepared.
+  TRESTResponse fInfoResponse;
+  TRESTRequest fInfoRequest{*fRESTClient, fInfoResponse};
+  TContextWindow fContextWindow{fInfoRequest};
+  TComplexAction fAction;
+  TFailure fLastError;
 };
 
 } // namespace kalvor

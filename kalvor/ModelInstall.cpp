@@ -13,14 +13,11 @@
 #include "json/PullStatusLine.h"
 
 #include <algorithm>
+#include <new>
 
 namespace kalvor {
 
 namespace {
-
-constexpr int32_t kDeletingText = 1;
-constexpr int32_t kDownloadingText = 2;
-constexpr int32_t kNothingSelectedText = 8;
 
 // A copy is called, so a host that registers another callback from inside its own stays safe.
 void ReportProgress(const TModuleState& AState, int32_t APos, int32_t AMax,
@@ -43,7 +40,6 @@ std::string NameBody(const std::u16string& AName) {
 
 // ConfigurePython is the host's name for the install flow; it stays as the host spells it.
 bool TKalvorAIEngine::ConfigurePython() {
-  ApplyBackgroundListing();
   ConfigCanceled = false;
   const TModuleState& state = *fState;
 
@@ -51,7 +47,7 @@ bool TKalvorAIEngine::ConfigurePython() {
   const std::vector<bool> unchecked = UncheckedInstalledModels();
   for (size_t i = unchecked.size(); i-- > 0;) {
     if (unchecked[i]) {
-      ReportProgress(state, 0, 0, LocalizedText(state.ProgressLanguage, kDeletingText));
+      ReportProgress(state, 0, 0, LocalizedText(state.ProgressLanguage, kTextDeleting));
       DeleteModel(i);
     }
     if (ConfigCanceled)
@@ -60,14 +56,15 @@ bool TKalvorAIEngine::ConfigurePython() {
 
   if (SelectedModels.empty()) {
     ReportProgress(state, 0, 0, std::u16string());
-    LastError = LocalizedText(state.ProgressLanguage, kNothingSelectedText);
+    SetLastError({TFailureKind::NothingSelected,
+                  LocalizedText(state.ProgressLanguage, kTextNothingSelected)});
     return false;
   }
 
   for (const std::u16string& model : SelectedModels) {
     if (IsModelInstalled(model))
       continue;
-    fState->ProgressTitle = ReplaceAll(LocalizedText(state.ProgressLanguage, kDownloadingText),
+    fState->ProgressTitle = ReplaceAll(LocalizedText(state.ProgressLanguage, kTextDownloading),
                                        u"%s", ModelDisplayName(model));
     PullModel(model);
     if (ConfigCanceled)
@@ -77,7 +74,7 @@ bool TKalvorAIEngine::ConfigurePython() {
 }
 
 std::vector<bool> TKalvorAIEngine::UncheckedInstalledModels() {
-  const auto& installed = fState->InstalledModels;
+  const auto& installed = fCatalogue.Models();
   const auto isSelected = [this](const std::u16string& AID) {
     return std::find(SelectedModels.begin(), SelectedModels.end(), AID) != SelectedModels.end();
   };
@@ -108,7 +105,7 @@ std::vector<bool> TKalvorAIEngine::UncheckedInstalledModels() {
 }
 
 void TKalvorAIEngine::DeleteModel(size_t AIndex) {
-  auto& installed = fState->InstalledModels;
+  const auto& installed = fCatalogue.Models();
   if (AIndex >= installed.size())
     return;
   TRESTRequest& request = *fRESTRequest;
@@ -126,18 +123,18 @@ void TKalvorAIEngine::DeleteModel(size_t AIndex) {
   request.ReadTimeoutMs = static_cast<long>(DeleteSilenceLimit.count());
   if (const TFailure failure = request.Execute()) {
     // The model stays listed; the flow goes on with the next one.
-    LastError = u"Deleting " + installed[AIndex].ID + u" failed: " + failure.Text;
+    SetLastError({failure.Kind, u"Deleting " + installed[AIndex].ID + u" failed: " + failure.Text});
     return;
   }
   // Whatever the status: a model the server does not know is gone as well.
-  installed.erase(installed.begin() + static_cast<std::ptrdiff_t>(AIndex));
+  fCatalogue.Remove(AIndex);
 }
 
 void TKalvorAIEngine::PullModel(const std::u16string& AModelID) {
   // The transfer's cancel first: a cancel that comes in between still sets ConfigCanceled.
   fPullCancel.Reset();
   ConfigCanceled = false;
-  LastError.clear();
+  ClearLastError();
   IsError = false;
   const std::string body = NameBody(AModelID);
   fPullLines.Reset();
@@ -161,14 +158,14 @@ void TKalvorAIEngine::PullModel(const std::u16string& AModelID) {
   fPullLines.Finish([this](std::string_view ALine) { HandlePullStatusLine(ALine); });
   if (failure) {
     if (!IsError)
-      LastError = u"Downloading " + AModelID + u" failed" +
-                  (failure.Text.empty() ? u"." : u": " + failure.Text);
+      SetLastError({failure.Kind, u"Downloading " + AModelID + u" failed" +
+                                      (failure.Text.empty() ? u"." : u": " + failure.Text)});
     return;
   }
   if (IsError)
     return;
   try {
-    fState->InstalledModels.push_back({AModelID, ModelDisplayName(AModelID)});
+    fCatalogue.Add(AModelID);
   } catch (...) {
     // Out of memory: the model is on the server and appears with the next listing.
   }
@@ -186,7 +183,11 @@ void TKalvorAIEngine::PullProgress(THTTPClient& Sender, uint32_t Msg) {
 bool TKalvorAIEngine::ReceivePullBytes(std::string_view AChunk) {
   if (ConfigCanceled)
     return false;
-  fPullLines.Feed(AChunk, [this](std::string_view ALine) { HandlePullStatusLine(ALine); });
+  try {
+    fPullLines.Feed(AChunk, [this](std::string_view ALine) { HandlePullStatusLine(ALine); });
+  } catch (const std::bad_alloc&) {
+    // The line that did not fit is lost; the stream goes on.
+  }
   return !ConfigCanceled;
 }
 
@@ -201,7 +202,7 @@ void TKalvorAIEngine::HandlePullStatusLine(std::string_view ALine) {
       ReportProgress(*fState, line.Percent, 100, fState->ProgressTitle);
       break;
     case TPullStatusLine::TKind::Error:
-      LastError = CutText(line.Error, kMaxQuotedErrorChars);
+      SetLastError({TFailureKind::ServerError, CutText(line.Error, kMaxQuotedErrorChars)});
       IsError = true;
       break;
     case TPullStatusLine::TKind::Ignored:

@@ -9,7 +9,7 @@
 namespace kalvor {
 
 std::vector<TOptionsItem> OptionsPageItems(TKalvorAIEngine& AEngine) {
-  const auto& installed = AEngine.InstalledModels();
+  const auto& installed = AEngine.Catalogue().Models();
   std::vector<TOptionsItem> items;
   items.reserve(std::size(KnownModels) + installed.size());
   for (const auto& known : KnownModels) {
@@ -22,7 +22,7 @@ std::vector<TOptionsItem> OptionsPageItems(TKalvorAIEngine& AEngine) {
     items.push_back(std::move(item));
   }
   for (size_t i = 0; i < installed.size(); ++i)
-    if (!AEngine.IsKnownModel(installed[i].ID))
+    if (!IsKnownModel(installed[i].ID))
       items.push_back({installed[i].DisplayName, true, {i}});
   return items;
 }

@@ -53,7 +53,6 @@ std::vector<std::u16string_view> SplitAt(std::u16string_view AText, char16_t ASe
 } // namespace
 
 std::u16string TKalvorAIEngine::GetOptsUI(int32_t ALang) {
-  ApplyBackgroundListing();
   std::u16string items;
   std::u16string states;
   const auto list = OptionsPageItems(*this);
@@ -67,21 +66,20 @@ std::u16string TKalvorAIEngine::GetOptsUI(int32_t ALang) {
     states += list[i].Checked ? u"=1" : u"=0";
   }
   std::u16string page = u"<xml>\r <title>";
-  page += LocalizedText(ALang, 7);
+  page += LocalizedText(ALang, kTextOptionsTitle);
   page += u"</title>\r <mslist id=\"1\" bottomoffset=\"21\" states=\"";
   page += states;
   page += u"\">";
   page += items;
   page += u"</mslist>\r <lbl link=\"";
-  page += LocalizedText(ALang, 9);
+  page += LocalizedText(ALang, kTextHelpURL);
   page += u"\" name=\"";
-  page += LocalizedText(ALang, 6);
+  page += LocalizedText(ALang, kTextMoreModels);
   page += u"\"></lbl>\r</xml>";
   return page;
 }
 
 bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
-  ApplyBackgroundListing();
   std::u16string_view checked;
   for (const std::u16string_view line : SplitAt(Value, u'|')) {
     const size_t equals = line.find(u'=');
@@ -99,7 +97,7 @@ bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
 std::u16string TKalvorAIEngine::ModelIDFromDisplayName(const std::u16string& AText) {
   // Installed models first, so a checked catalogue item whose model is installed maps to that
   // model's own id and the install flow leaves it in place.
-  for (const auto& entry : fState->InstalledModels)
+  for (const auto& entry : fCatalogue.Models())
     if (SameTextAscii(entry.DisplayName, AText))
       return entry.ID;
   for (const auto& known : KnownModels)

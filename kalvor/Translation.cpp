@@ -55,25 +55,32 @@ bool TKalvorAIEngine::TranslateText(const std::u16string& S, const std::u16strin
   const std::u16string fromName = PromptLanguageName(FromLang);
   const std::u16string toName = PromptLanguageName(ToLang);
   const auto params = ParamList(Params);
-  const std::u16string model = ParamStr(*params, u"Model", kFallbackTextModel);
 
+  TComplexAction action;
+  action.RequestedModel = ParamStr(*params, u"Model", kFallbackTextModel);
   // Temperature 0 and top-k 1 make the model pick its most likely wording every time; the
   // host's own sampling settings do not apply to a translation.
-  StartComplexAction(u"Temperature=0\rTop_k=1\rModel=" + model);
+  action.Sampling.Temperature = 0;
+  action.Sampling.TopK = 1;
   for (const char16_t* instruction : kInstructions)
-    AppendInput(instruction, true);
+    action.Add(instruction, true);
   const std::u16string ignoreTags = ParamStr(*params, u"IgnoreTags", u"");
   if (!ignoreTags.empty())
-    AppendInput(kIgnoreTagsInstruction + ignoreTags, true);
+    action.Add(kIgnoreTagsInstruction + ignoreTags, true);
+  // "GlosarryDict" is the host's spelling of the glossary parameter and stays as it is.
   const std::u16string glossary = ParamStr(*params, u"GlosarryDict", u"");
   if (!glossary.empty())
-    AppendInput(kGlossaryInstruction + ReplaceAll(glossary, u";", u"\r"), true);
-  AppendInput(TaskMessage(S, fromName, toName), false);
+    action.Add(kGlossaryInstruction + ReplaceAll(glossary, u";", u"\r"), true);
+  action.Add(TaskMessage(S, fromName, toName), false);
+  // The translation's action replaces a pending one; a later ExecComplexAction sends it again.
+  fAction = std::move(action);
 
   OutStr.clear();
-  return ExecComplexAction(OutStr);
+  // Half a translation is lost text, not a result.
+  return ExecuteAction(true, OutStr);
 }
 
+// "UpdateGlosaary" is the host's name for this operation and stays as it is.
 bool TKalvorAIEngine::UpdateGlosaary(const std::u16string&, const std::u16string&,
                                      const std::u16string&, const std::u16string&) {
   // Glossaries travel with each translation ("GlosarryDict"); there is nothing to keep.

@@ -8,19 +8,23 @@
 namespace kalvor {
 
 enum class TFailureKind {
-  None,        // no failure
-  Refused,     // nothing listens at the address, or the host name is unknown
-  TimedOut,    // no connection in time, or the answer stopped arriving
-  Cancelled,   // the host asked to stop
-  TooLarge,    // the answer passed the size limit for its kind
-  HTTPStatus,  // the server answered with an error status
-  ServerError, // the server's own error text
-  BadAnswer,   // an answer that cannot be read
-  Redirect,    // a redirect that leaves the server
-  TLS,         // the server's certificate or the TLS handshake failed
-  OutOfMemory, // an allocation failed while a request was built or read
-  BadAddress,  // the configured server address cannot be used
-  Transport,   // any other failure of the transfer
+  None,            // no failure
+  Refused,         // nothing listens at the address, or the host name is unknown
+  TimedOut,        // no connection in time, or the answer stopped arriving
+  Cancelled,       // the host asked to stop
+  TooLarge,        // the answer passed the size limit for its kind
+  HTTPStatus,      // the server answered with an error status
+  ServerError,     // the server's own error text
+  BadAnswer,       // an answer that cannot be read
+  Redirect,        // a redirect that leaves the server
+  TLS,             // the server's certificate or the TLS handshake failed
+  OutOfMemory,     // an allocation failed while a request was built or read
+  BadAddress,      // the configured server address cannot be used
+  Transport,       // any other failure of the transfer
+  CutOff,          // the model stopped at its length limit before the answer was complete
+  NoReply,         // the model's answer holds nothing but its reasoning
+  NothingSelected, // the install flow was given no model to install
+  Internal,        // a failure inside the library that no rule above covers
 };
 
 struct TFailure {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace kalvor {
 
@@ -49,7 +50,7 @@ struct TSink {
 };
 
 int NoteProgress(void* ASink, curl_off_t, curl_off_t ADownloaded, curl_off_t,
-                 curl_off_t AUploaded) {
+                 curl_off_t AUploaded) noexcept {
   auto* sink = static_cast<TSink*>(ASink);
   if (ADownloaded + AUploaded != sink->Moved) {
     sink->Moved = ADownloaded + AUploaded;
@@ -59,7 +60,7 @@ int NoteProgress(void* ASink, curl_off_t, curl_off_t ADownloaded, curl_off_t,
 }
 
 // Returning less than the size given ends the transfer at once, before more memory is taken.
-size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* ASink) {
+size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* ASink) noexcept {
   auto* sink = static_cast<TSink*>(ASink);
   const size_t bytes = ASize * ACount;
   sink->LastActivity = TClock::now();
@@ -73,28 +74,29 @@ size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* ASink) {
     return bytes;
   } catch (const std::bad_alloc&) {
     *sink->OutOfMemory = true;
-    return 0;
+    return 0; // aborts the transfer
   }
 }
 
-size_t ReadHeader(char* AData, size_t ASize, size_t ACount, void* ASink) {
+// Called from inside curl: nothing may be thrown from here.
+size_t ReadHeader(char* AData, size_t ASize, size_t ACount, void* ASink) noexcept {
   auto* sink = static_cast<TSink*>(ASink);
   const std::string_view line(AData, ASize * ACount);
   sink->LastActivity = TClock::now();
   // "HTTP/1.1 404 Not Found\r\n": a new status line starts a new answer (after a redirect or 100).
-  if (line.substr(0, 5) != "HTTP/")
-    return ASize * ACount;
-  const size_t code = line.find(' ');
-  const size_t reason = code == std::string_view::npos ? code : line.find(' ', code + 1);
-  std::string_view text =
-      reason == std::string_view::npos ? std::string_view() : line.substr(reason + 1);
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-    text.remove_suffix(1);
-  try {
-    sink->Response->StatusText = text;
-  } catch (const std::bad_alloc&) {
-    *sink->OutOfMemory = true;
-    return 0;
+  if (line.substr(0, 5) == "HTTP/") {
+    const size_t code = line.find(' ');
+    const size_t reason = code == std::string_view::npos ? code : line.find(' ', code + 1);
+    std::string_view text =
+        reason == std::string_view::npos ? std::string_view() : line.substr(reason + 1);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+      text.remove_suffix(1);
+    try {
+      sink->Response->StatusText.assign(text);
+    } catch (...) {
+      *sink->OutOfMemory = true;
+      return 0; // aborts the transfer
+    }
   }
   return ASize * ACount;
 }
@@ -193,11 +195,11 @@ TFailure TRESTRequest::Perform() {
   TSink sink{&fResponse, &t.TooLarge, &t.OutOfMemory, TClock::now()};
 
   const std::string url = Utf16ToUtf8(FullURL());
-  curl_slist* headers = nullptr;
-  auto addHeader = [&headers](const char* AName, const std::u16string& AValue) {
+  // Every text is made before the list is, so nothing can throw while curl's list is held.
+  std::vector<std::string> headerLines;
+  auto addHeader = [&headerLines](const char* AName, const std::u16string& AValue) {
     if (!AValue.empty())
-      headers =
-          curl_slist_append(headers, (std::string(AName) + ": " + Utf16ToUtf8(AValue)).c_str());
+      headerLines.push_back(std::string(AName) + ": " + Utf16ToUtf8(AValue));
   };
   addHeader("Accept", Accept.empty() ? fClient.Accept : Accept);
   addHeader("Accept-Charset", AcceptCharset.empty() ? fClient.AcceptCharset : AcceptCharset);
@@ -205,8 +207,12 @@ TFailure TRESTRequest::Perform() {
   if (hasBody)
     addHeader("Content-Type", fBodyContentType.empty() ? fClient.ContentType : fBodyContentType);
   // Large bodies would otherwise wait for a 100-continue answer first.
-  headers = curl_slist_append(headers, "Expect:");
+  headerLines.push_back("Expect:");
   const std::string userAgent = Utf16ToUtf8(fClient.UserAgent);
+  curl_slist* headers = nullptr;
+  for (const std::string& line : headerLines)
+    if (curl_slist* next = curl_slist_append(headers, line.c_str()))
+      headers = next;
 
   curl_easy_reset(easy);
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -288,9 +294,8 @@ TFailure TRESTRequest::Perform() {
   if (t.TooLarge || t.OutOfMemory) {
     // The part received is of no use, and its memory may be what the next call needs.
     std::string().swap(fResponse.RawContent);
-    return t.TooLarge ? Failure(TFailureKind::TooLarge, "The answer is too large to be received.")
-                      : Failure(TFailureKind::OutOfMemory,
-                                "There is not enough memory to receive the answer.");
+    return Failure(t.TooLarge ? TFailureKind::TooLarge : TFailureKind::OutOfMemory,
+                   "The answer is too large to be received.");
   }
   if (result != CURLE_OK) {
     const std::string detail = t.ErrorBuffer[0] ? t.ErrorBuffer : curl_easy_strerror(result);

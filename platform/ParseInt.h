@@ -12,4 +12,11 @@ namespace kalvor {
 std::optional<int64_t> ParseDecimal(std::u16string_view AText, int64_t AMin, int64_t AMax);
 std::optional<int64_t> ParseDecimal(std::string_view AText, int64_t AMin, int64_t AMax);
 
+// The value of AText when it is nothing but digits of ABase (10 or 16, either case) and at most
+// AMax; no sign, no prefix.
+std::optional<uint64_t> ParseDigits(std::u16string_view AText, int ABase, uint64_t AMax);
+
+// The value of a hexadecimal digit, or -1.
+int HexDigitValue(char32_t AChar);
+
 } // namespace kalvor

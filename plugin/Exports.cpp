@@ -7,6 +7,7 @@
 #include "platform/Utf16.h"
 
 #include <exception>
+#include <new>
 
 #ifdef _WIN32
 // The names and their undecorated form come from exports.def alone.
@@ -50,14 +51,21 @@ template <class R, class F> R Guarded(R AFailure, F&& ABody) noexcept {
     if (!TheEngine)
       return AFailure;
     return ABody(*TheEngine);
+  } catch (const std::bad_alloc&) {
+    try {
+      TheEngine->SetLastError(
+          {TFailureKind::OutOfMemory, u"There is not enough memory for this operation."});
+    } catch (...) {
+    }
   } catch (const std::exception& AError) {
     try {
-      TheEngine->LastError = u"Internal error: " + Utf8ToUtf16(AError.what());
+      TheEngine->SetLastError(
+          {TFailureKind::Internal, u"Internal error: " + Utf8ToUtf16(AError.what())});
     } catch (...) {
     }
   } catch (...) {
     try {
-      TheEngine->LastError = u"Internal error.";
+      TheEngine->SetLastError({TFailureKind::Internal, u"Internal error."});
     } catch (...) {
     }
   }
@@ -236,28 +244,29 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GenerateText(TKalvorString S, TKalvorSt
   return result;
 }
 
-KALVOR_EXPORT TKalvorBool KALVOR_STDCALL StartComplexAction(TKalvorString Params) {
-  Guarded<bool>(false, [&](TKalvorAIEngine& E) {
-    E.StartComplexAction(Arg(Params));
-    return true;
-  });
+// A part of the complex action: always true for the host, as it knows no failure here; an action
+// that lost a part fails when it is executed.
+template <class F> TKalvorBool ActionPart(F&& AStore) noexcept {
+  if (!Guarded<bool>(false,
+                     [&](TKalvorAIEngine& E) {
+                       AStore(E);
+                       return true;
+                     }) &&
+      TheEngine)
+    TheEngine->SpoilComplexAction();
   return kKalvorTrue;
+}
+
+KALVOR_EXPORT TKalvorBool KALVOR_STDCALL StartComplexAction(TKalvorString Params) {
+  return ActionPart([&](TKalvorAIEngine& E) { E.StartComplexAction(Arg(Params)); });
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL AddInput(TKalvorString S, TKalvorString Params) {
-  Guarded<bool>(false, [&](TKalvorAIEngine& E) {
-    E.AddInput(Arg(S), Arg(Params));
-    return true;
-  });
-  return kKalvorTrue;
+  return ActionPart([&](TKalvorAIEngine& E) { E.AddInput(Arg(S), Arg(Params)); });
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL AddSystemInput(TKalvorString S, TKalvorString Params) {
-  Guarded<bool>(false, [&](TKalvorAIEngine& E) {
-    E.AddSystemInput(Arg(S), Arg(Params));
-    return true;
-  });
-  return kKalvorTrue;
+  return ActionPart([&](TKalvorAIEngine& E) { E.AddSystemInput(Arg(S), Arg(Params)); });
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL ExecComplexAction(TKalvorOutString OutStr) {

@@ -5,7 +5,8 @@
 
 namespace kalvor {
 
-void* OpenDynamicLibrary(const std::string& APath, std::string& AError);
+// AKeepMapped: the library stays in memory after it is closed, as the sanitizers need it.
+void* OpenDynamicLibrary(const std::string& APath, bool AKeepMapped, std::string& AError);
 void* DynamicLibrarySymbol(void* AHandle, const char* AName);
 void CloseDynamicLibrary(void* AHandle);
 

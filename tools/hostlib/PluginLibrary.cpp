@@ -8,9 +8,9 @@ TPluginLibrary::~TPluginLibrary() {
   Unload();
 }
 
-bool TPluginLibrary::Load(const std::string& APath) {
+bool TPluginLibrary::Load(const std::string& APath, bool AKeepMapped) {
   Unload();
-  fHandle = OpenDynamicLibrary(APath, fError);
+  fHandle = OpenDynamicLibrary(APath, AKeepMapped, fError);
   if (!fHandle)
     return false;
 #define KALVOR_RESOLVE(Name, Result, Params)                                                       \

@@ -15,8 +15,9 @@ public:
   TPluginLibrary(const TPluginLibrary&) = delete;
   TPluginLibrary& operator=(const TPluginLibrary&) = delete;
 
-  // Loads APath and resolves every export; false with Error() when any step fails.
-  bool Load(const std::string& APath);
+  // Loads APath and resolves every export; false with Error() when any step fails. A library
+  // kept mapped (natively) is not unloaded by Unload, so its state survives a reload.
+  bool Load(const std::string& APath, bool AKeepMapped = true);
   // Unloads the library; the function pointers are cleared.
   void Unload();
   bool IsLoaded() const { return fHandle != nullptr; }

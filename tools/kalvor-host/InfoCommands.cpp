@@ -1,5 +1,6 @@
 // info and models: what the engine says about itself and about the installed models.
 #include "HostCommands.h"
+#include "KalvorVersion.h"
 
 namespace kalvor::host {
 
@@ -12,6 +13,7 @@ const char* YesNo(TKalvorBool AValue) {
 } // namespace
 
 int RunInfo(TPluginLibrary& L, const TArgs&) {
+  PrintLine("kalvor-host version: " KALVOR_VERSION_TEXT);
   PrintLine("provider:            " + Narrow(L.GetEngineProviderName()));
   PrintLine("engine type:         " + std::to_string(L.GetEngineType()));
   PrintLine("description:         " + Narrow(L.GetEngineDescription(9)));

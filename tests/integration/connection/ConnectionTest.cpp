@@ -44,7 +44,7 @@ TEST_F(ConnectionTest, FirstCheckListsModelsLaterChecksSendNothing) {
   EXPECT_EQ(State.InstalledModels[0].ID, u"llama3.2:latest");
   EXPECT_EQ(State.InstalledModels[0].DisplayName, u"Llama 3.2");
   EXPECT_EQ(State.InstalledModels[1].DisplayName, u"Qwen2 7b");
-  EXPECT_TRUE(engine->ModelsLoaded);
+  EXPECT_TRUE(engine->Catalogue().Loaded());
   EXPECT_TRUE(engine->Configure());
   EXPECT_TRUE(engine->CheckConnection());
 
@@ -59,21 +59,23 @@ TEST_F(ConnectionTest, FirstCheckListsModelsLaterChecksSendNothing) {
 }
 
 TEST_F(ConnectionTest, NoServerProcessEmptiesTheList) {
-  State.InstalledModels.push_back({u"old", u"Old"});
+  Server.Reset(R"(["old"])");
   auto engine = MakeEngine(u"kalvor-absent");
-  engine->ModelsLoaded = true;
+  ASSERT_TRUE(engine->FillModels(false));
+  ASSERT_TRUE(engine->Catalogue().Loaded());
   EXPECT_FALSE(engine->CheckConnection());
-  EXPECT_FALSE(engine->ModelsLoaded);
+  EXPECT_FALSE(engine->Catalogue().Loaded());
   EXPECT_TRUE(State.InstalledModels.empty());
   EXPECT_TRUE(engine->IsConfigurable());
-  EXPECT_TRUE(Server.Requests().empty());
+  // The check itself asks the server nothing.
+  EXPECT_EQ(Server.Requests().size(), 1u);
 }
 
 TEST_F(ConnectionTest, UnreachableServerFailsAndKeepsTheList) {
   State.InstalledModels.push_back({u"old", u"Old"});
   auto engine = MakeEngine(u"kalvor", u"http://127.0.0.1:9/api");
   EXPECT_FALSE(engine->CheckConnection());
-  EXPECT_FALSE(engine->ModelsLoaded);
+  EXPECT_FALSE(engine->Catalogue().Loaded());
   EXPECT_EQ(State.InstalledModels.size(), 1u);
   EXPECT_FALSE(engine->GetLastEngineError().empty());
 }
@@ -90,11 +92,17 @@ TEST_F(ConnectionTest, TagsAnswersOfEveryShape) {
       {"empty object", R"({"path":"/api/tags","body":"{}"})", true, true, {}},
       {"not JSON", R"({"path":"/api/tags","body":"<html>"})", true, true, {}},
       {"models not an array", R"({"path":"/api/tags","body":"{\"models\":5}"})", true, true, {}},
+      // One entry that cannot be read never hides the others.
       {"element without name",
        R"({"path":"/api/tags","body":"{\"models\":[{\"name\":\"a\"},{\"size\":1},{\"name\":\"c\"}]}"})",
        true,
        true,
-       {u"a"}},
+       {u"a", u"c"}},
+      {"lone surrogate in a name",
+       R"({"path":"/api/tags","body":"{\"models\":[{\"name\":\"a\\ud800\"},{\"name\":\"b\"}]}"})",
+       true,
+       true,
+       {u"a\uFFFD", u"b"}},
       {"name not a string",
        R"({"path":"/api/tags","body":"{\"models\":[{\"name\":7}]}"})",
        true,
@@ -134,7 +142,7 @@ TEST_F(ConnectionTest, TagsAnswersOfEveryShape) {
     State.InstalledModels = {{u"old", u"Old"}};
     auto engine = MakeEngine();
     EXPECT_EQ(engine->CheckConnection(), c.Result);
-    EXPECT_EQ(engine->ModelsLoaded, c.Loaded);
+    EXPECT_EQ(engine->Catalogue().Loaded(), c.Loaded);
     std::vector<std::u16string> ids;
     for (const auto& entry : State.InstalledModels)
       ids.push_back(entry.ID);
@@ -183,13 +191,13 @@ TEST_F(ConnectionTest, InitListsInTheBackgroundAndReturnsAtOnce) {
       R"([{"path":"/api/tags","gate":"tags","body":"{\"models\":[{\"name\":\"phi3:latest\"}]}"}])");
   auto engine = MakeEngine();
   EXPECT_TRUE(engine->Init());
-  EXPECT_TRUE(engine->IsListingInFlight());
+  EXPECT_TRUE(engine->Catalogue().IsListingInFlight());
   Server.WaitForRequests(1, 10000);
   EXPECT_EQ(engine->SupportedModelIDs(), u"");
   Server.ReleaseGate("tags");
-  engine->WaitForBackgroundListing();
+  engine->Catalogue().WaitForBackgroundListing();
   EXPECT_EQ(engine->SupportedModelIDs(), u"phi3:latest");
-  EXPECT_TRUE(engine->ModelsLoaded);
+  EXPECT_TRUE(engine->Catalogue().Loaded());
   EXPECT_TRUE(engine->CheckConnection());
   EXPECT_EQ(Server.Requests().size(), 1u);
 }
@@ -211,8 +219,42 @@ TEST_F(ConnectionTest, CancelWithoutTransferDoesNothing) {
   Server.Reset(R"(["llama3.2:latest"])");
   auto engine = MakeEngine();
   EXPECT_TRUE(engine->CancelExecTask());
-  EXPECT_TRUE(engine->ExecCanceled);
   EXPECT_TRUE(engine->CheckConnection());
+}
+
+} // namespace
+} // namespace kalvor
+
+namespace kalvor {
+namespace {
+
+TEST_F(ConnectionTest, InitWhileAListingIsUnderWayStartsNoOther) {
+  Server.Script(R"([{"path":"/api/tags","gate":"tags","body":"{\"models\":[{\"name\":\"a\"}]}"}])");
+  auto engine = MakeEngine();
+  for (int i = 0; i < 50; ++i)
+    EXPECT_TRUE(engine->Init());
+  Server.WaitForRequests(1, 10000);
+  Server.ReleaseGate("tags");
+  engine->Catalogue().WaitForBackgroundListing();
+  EXPECT_EQ(engine->SupportedModelIDs(), u"a");
+  EXPECT_EQ(Server.Requests().size(), 1u);
+  // Once the answer is in, Init lists again.
+  EXPECT_TRUE(engine->Init());
+  engine->Catalogue().WaitForBackgroundListing();
+  EXPECT_EQ(Server.Requests().size(), 2u);
+}
+
+TEST_F(ConnectionTest, HundredThousandModelsAreListed) {
+  std::string models;
+  for (int i = 0; i < 100000; ++i)
+    models += (i ? ",\"m" : "[\"m") + std::to_string(i) + ":1b\"";
+  Server.Reset(models + "]");
+  auto engine = MakeEngine();
+  ASSERT_TRUE(engine->CheckConnection());
+  const auto& listed = engine->Catalogue().Models();
+  ASSERT_EQ(listed.size(), 100000u);
+  EXPECT_EQ(listed.back().ID, u"m99999:1b");
+  EXPECT_EQ(listed.back().DisplayName, u"M99999 1b");
 }
 
 } // namespace

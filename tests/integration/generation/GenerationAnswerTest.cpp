@@ -9,6 +9,10 @@
 namespace kalvor::test {
 namespace {
 
+const std::u16string kOnlyReasoning =
+    u"The model's answer holds only its reasoning and no reply; it may have reached its length "
+    u"limit.";
+
 struct TAnswerCase {
   int Status;
   std::string Body;
@@ -50,7 +54,11 @@ TEST_F(GenerationAnswerTest, GenerateAnswersAndFailures) {
   const std::vector<TAnswerCase> cases = {
       {200, R"({"response":"  Hello \n","done":true})", u"Hello", u"", true},
       {200, R"({"response":"\n<think>plan\nmore</think>\n\n Answer "})", u"Answer", u"", true},
-      {200, R"({"response":"<think>unclosed"})", u"<think>unclosed", u"", true},
+      // Nothing but reasoning is no answer.
+      {200, R"({"response":"<think>unclosed"})", u"", kOnlyReasoning, false},
+      {200, R"({"response":"<think>plan</think>\n "})", u"", kOnlyReasoning, false},
+      // A free-form answer cut at the length limit is still useful.
+      {200, R"({"response":"half a","done_reason":"length"})", u"half a", u"", true},
       {200, R"({"response":"a <think>x</think> b"})", u"a <think>x</think> b", u"", true},
       {200, R"({"response":"a \u003cb\u003e \u00e4 \ud83d\ude00"})", u"a <b> \u00E4 \U0001F600",
        u"", true},
@@ -62,15 +70,16 @@ TEST_F(GenerationAnswerTest, GenerateAnswersAndFailures) {
       // Success status, no usable answer: the raw body (or its "error") is the reason.
       {200, R"({"response":"","done":true})", u"", u"{\"response\":\"\",\"done\":true}", false},
       {200, R"({"response":" \n "})", u"", u"{\"response\":\" \\n \"}", false},
-      {200, R"({"response":"<think>only</think>"})", u"", u"{\"response\":\"<think>only</think>\"}",
-       false},
+      {200, R"({"response":"<think>only</think>"})", u"", kOnlyReasoning, false},
       {200, R"({"response":5})", u"", u"{\"response\":5}", false},
       {200, R"({"response":null})", u"", u"{\"response\":null}", false},
       {200, R"(["response"])", u"", u"[\"response\"]", false},
-      {200, R"({"response":"\ud800"})", u"", u"{\"response\":\"\\ud800\"}", false},
+      // Escapes that JSON allows are read; a lone surrogate stands for a character lost.
+      {200, R"({"response":"\ud800 \udc00x"})", u"\uFFFD \uFFFDx", u"", true},
       {200, "not json", u"", u"not json", false},
-      {200, "", u"", u"", false},
-      {200, deep, u"", Utf8ToUtf16(deep), false},
+      {200, "", u"", u"The server sent an empty answer.", false},
+      // A raw answer quoted in the error is cut, visibly.
+      {200, deep, u"", std::u16string(1999, u'[') + u"\u2026", false},
       {200, R"({"response":"","error":" bad<ctrl99> thing <ctrl99>"})", u"", u"bad thing", false},
       // Error statuses below 500: the server's "error", else the status text.
       {404, R"({"error":"model \"x\" not found, try pulling it first"})", u"",
@@ -96,6 +105,11 @@ TEST_F(GenerationAnswerTest, ChatAnswersAndFailures) {
        u"", true},
       {200, R"({"message":{"content":"<think>x</think>\n  Hi "}})", u"Hi ", u"", true},
       {200, R"({"message":{"content":"Hi","thinking":"hidden"}})", u"Hi", u"", true},
+      {200, R"({"message":{"content":"","thinking":"only this"}})", u"",
+       u"{\"message\":{\"content\":\"\",\"thinking\":\"only this\"}}", false},
+      {200, R"({"message":{"content":"<think>a</think>"},"done_reason":"length"})", u"",
+       kOnlyReasoning, false},
+      {200, R"({"message":{"content":"half a"},"done_reason":"length"})", u"half a", u"", true},
       {200, R"({"message":"text"})", u"", u"{\"message\":\"text\"}", false},
       {200, R"({"message":{"content":null}})", u"", u"{\"message\":{\"content\":null}}", false},
       {200, R"({"content":"top"})", u"", u"{\"content\":\"top\"}", false},

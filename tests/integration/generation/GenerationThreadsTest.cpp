@@ -36,7 +36,7 @@ TEST_F(GenerationThreadsTest, CancelFromAnotherThreadEndsAWaitingRequest) {
     EXPECT_FALSE(result);
     EXPECT_EQ(answer, u"");
     EXPECT_EQ(Engine->GetLastEngineError(), u"The request was cancelled.");
-    EXPECT_TRUE(Engine->ExecCanceled);
+    EXPECT_EQ(Engine->LastErrorKind(), TFailureKind::Cancelled);
     const auto latency =
         std::chrono::duration_cast<std::chrono::microseconds>(ended - cancelled).count();
     RecordProperty(std::string("cancel_latency_us") + (c.Chat ? "_chat" : "_generate"),
@@ -70,10 +70,10 @@ TEST_F(GenerationThreadsTest, GenerationWhileTheBackgroundListingWaits) {
   EXPECT_TRUE(Engine->GenerateText(u"Hi", u"", answer));
   EXPECT_EQ(answer, u"during");
   EXPECT_EQ(Engine->GetLastEngineError(), u"");
-  EXPECT_TRUE(Engine->IsListingInFlight());
+  EXPECT_TRUE(Engine->Catalogue().IsListingInFlight());
 
   Server.ReleaseGate("tags");
-  Engine->WaitForBackgroundListing();
+  Engine->Catalogue().WaitForBackgroundListing();
   EXPECT_TRUE(Engine->GenerateText(u"Hi", u"", answer));
   EXPECT_EQ(answer, u"after");
   ASSERT_EQ(State.InstalledModels.size(), 1u);

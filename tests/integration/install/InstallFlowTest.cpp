@@ -463,7 +463,6 @@ TEST_F(InstallFlowTest, StandInDownloadEndToEnd) {
     EXPECT_EQ(Calls[i].Max, 100);
     EXPECT_EQ(Calls[i].Title, u"Downloading Mistral. This can take some time\u2026");
   }
-  engine->ModelsLoaded = false;
   ASSERT_TRUE(engine->FillModels(true));
   EXPECT_EQ(InstalledIDs(), std::vector<std::u16string>{u"mistral:latest"});
 }

@@ -82,8 +82,6 @@ TEST_F(InstallLimitsTest, SilentDeletionFailsAfterItsOwnLimit) {
   for (const auto& entry : State.InstalledModels)
     ids.push_back(entry.ID);
   EXPECT_EQ(ids, (std::vector<std::u16string>{u"b:2", u"phi3"}));
-  // The request keeps the generation's limit for later requests.
-  EXPECT_EQ(engine->RESTRequest().ReadTimeoutMs, 3600000);
 }
 
 TEST_F(InstallLimitsTest, CancelEndsASilentDownloadWithinASecond) {

@@ -113,8 +113,8 @@ TEST_F(TranslationTest, ModelIsResolvedAndTheActionStays) {
   std::u16string answer;
   ASSERT_TRUE(Engine->TranslateText(u"one", u"EN", u"DE", u"Model=mistral", answer));
   EXPECT_EQ(answer, u"eins");
-  EXPECT_EQ(Engine->InputParams, u"Temperature=0\rTop_k=1\rModel=mistral");
-  EXPECT_EQ(Engine->InputList.size(), 4u);
+  EXPECT_EQ(Engine->ComplexAction().RequestedModel, u"mistral");
+  EXPECT_EQ(Engine->ComplexAction().Messages.size(), 4u);
   // The translation's action is what a later execution sends again.
   ASSERT_TRUE(Engine->ExecComplexAction(answer));
   EXPECT_EQ(answer, u"zwei");
@@ -154,6 +154,39 @@ TEST_F(TranslationTest, LanguageListsAndCapabilities) {
   EXPECT_FALSE(Engine->UpdateGlosaary(u"", u"", u"", u""));
   EXPECT_FALSE(Engine->UpdateGlosaary(u"Main", u"EN", u"DE", u"a=b"));
   EXPECT_TRUE(Server.Requests().empty());
+}
+
+} // namespace
+} // namespace kalvor::test
+
+namespace kalvor::test {
+namespace {
+
+TEST_F(TranslationTest, AnAnswerCutOffOrWithoutReplyIsNoTranslation) {
+  struct TCase {
+    const char* Body;
+    std::u16string Answer;
+    TFailureKind Kind;
+  } cases[] = {
+      {R"({"message":{"content":"Hallo W"},"done_reason":"length"})", u"", TFailureKind::CutOff},
+      {R"({"message":{"content":"<think>Let me see"},"done_reason":"length"})", u"",
+       TFailureKind::NoReply},
+      {R"({"message":{"content":"<think>ok</think>"},"done_reason":"stop"})", u"",
+       TFailureKind::NoReply},
+      {R"({"message":{"content":"Hallo Welt","thinking":"German, then"},"done_reason":"stop"})",
+       u"Hallo Welt", TFailureKind::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Body);
+    Restart();
+    Server.Script(Steps(ReplyStep("/api/chat", 200, c.Body)));
+    std::u16string answer = u"stale";
+    EXPECT_EQ(Engine->TranslateText(u"Hello world", u"EN", u"DE", u"", answer),
+              c.Kind == TFailureKind::None);
+    EXPECT_EQ(answer, c.Answer);
+    EXPECT_EQ(Engine->LastErrorKind(), c.Kind);
+    EXPECT_EQ(Engine->GetLastEngineError().empty(), c.Kind == TFailureKind::None);
+  }
 }
 
 } // namespace

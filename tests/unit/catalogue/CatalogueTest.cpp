@@ -1,4 +1,7 @@
+#include "engine/Text.h"
+#include "kalvor/DisplayNames.h"
 #include "kalvor/KalvorAIEngine.h"
+#include "kalvor/ModelTables.h"
 #include "platform/Utf16.h"
 
 #include <gtest/gtest.h>
@@ -84,9 +87,9 @@ TEST_F(CatalogueTest, VisionModels) {
 }
 
 TEST_F(CatalogueTest, InstalledAndKnownChecks) {
-  EXPECT_TRUE(Engine.IsKnownModel(u"mistral-nemo:latest"));
-  EXPECT_TRUE(Engine.IsKnownModel(u"llama"));
-  EXPECT_FALSE(Engine.IsKnownModel(u"qwen2:7b"));
+  EXPECT_TRUE(IsKnownModel(u"mistral-nemo:latest"));
+  EXPECT_TRUE(IsKnownModel(u"llama"));
+  EXPECT_FALSE(IsKnownModel(u"qwen2:7b"));
   Install({u"llama3.2:latest"});
   EXPECT_TRUE(Engine.IsModelInstalled(u"llama3.2"));
   EXPECT_TRUE(Engine.IsModelInstalled(u"llama3.2:latest"));
@@ -111,6 +114,71 @@ TEST_F(CatalogueTest, ConfigurableBelowThirtyOneModels) {
   EXPECT_TRUE(Engine.IsConfigurable());
   State.InstalledModels.assign(31, {u"m", u"M"});
   EXPECT_FALSE(Engine.IsConfigurable());
+}
+
+} // namespace
+} // namespace kalvor
+
+namespace kalvor {
+namespace {
+
+// The naming rules applied entry by entry over the whole earlier list, as they are written.
+std::vector<std::u16string> ReferenceNames(const std::vector<std::u16string>& AIDs) {
+  std::vector<TInstalledModel> earlier;
+  std::vector<std::u16string> names;
+  for (const auto& id : AIDs) {
+    std::u16string name;
+    bool named = false;
+    for (const auto& known : KnownModels)
+      if (SameTextAscii(known.ID, id) || SameTextAscii(std::u16string(known.ID) + u":latest", id)) {
+        name = known.DisplayName;
+        named = true;
+        break;
+      }
+    for (size_t i = 0; !named && i < earlier.size(); ++i)
+      if (SameTextAscii(earlier[i].ID, id) && !earlier[i].DisplayName.empty()) {
+        name = earlier[i].DisplayName;
+        named = true;
+      }
+    if (!named)
+      name = GeneratedDisplayName(id);
+    earlier.push_back({id, name});
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(DisplayNames, ListingNamesAsTheRulesSayWhateverItsLength) {
+  // Ids that meet in every way the rules tell apart: case, ":latest", catalogue rows, one letter.
+  const std::u16string parts[] = {u"llama3.2", u"LLAMA3.2:latest", u"Mix:1",
+                                  u"mix:1",    u"MIX:1",           u"x",
+                                  u"",         u"gemma",           u"Gemma:2B"};
+  std::vector<std::u16string> ids;
+  unsigned seed = 7;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245 + 12345;
+    ids.push_back(parts[(seed >> 8) % std::size(parts)] +
+                  ((seed >> 20) % 3 == 0 ? u"" : u"-" + AsciiToUtf16(std::to_string(i % 40))));
+  }
+  const auto models = NamedModels(ids);
+  const auto expected = ReferenceNames(ids);
+  ASSERT_EQ(models.size(), ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(Utf16ToUtf8(ids[i]));
+    EXPECT_EQ(models[i].ID, ids[i]);
+    EXPECT_EQ(models[i].DisplayName, expected[i]);
+  }
+}
+
+TEST(DisplayNames, HundredThousandDistinctNames) {
+  std::vector<std::u16string> ids;
+  for (int i = 0; i < 100000; ++i)
+    ids.push_back(u"model-" + AsciiToUtf16(std::to_string(i)) + u":7b");
+  ids.push_back(u"MODEL-5:7B"); // an earlier entry's name is reused
+  const auto models = NamedModels(ids);
+  ASSERT_EQ(models.size(), 100001u);
+  EXPECT_EQ(models[99999].DisplayName, u"Model-99999 7b");
+  EXPECT_EQ(models.back().DisplayName, u"Model-5 7b");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace kalvor {
@@ -58,6 +59,11 @@ TEST(JsonBody, Numbers) {
       {123456789012.5, "123456789012.5"},
       {8999999999999999.0, "8999999999999999"},
       {1e16, "1e+16"},
+      // The ends of the range stay inside it.
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {-std::numeric_limits<double>::max(), "-1.7976931348623157e+308"},
+      {std::numeric_limits<double>::min(), "2.2250738585072e-308"},
+      {std::numeric_limits<double>::denorm_min(), "4.94065645841247e-324"},
       {std::numeric_limits<double>::infinity(), "null"},
       {std::nan(""), "null"},
   };
@@ -66,6 +72,12 @@ TEST(JsonBody, Numbers) {
     TJsonBody body;
     body.Number(c.Value);
     EXPECT_EQ(body.Text(), c.Text);
+    if (std::isfinite(c.Value)) {
+      // What the server reads is a finite double within rounding of the value meant.
+      const double readBack = std::strtod(body.Text().c_str(), nullptr);
+      EXPECT_TRUE(std::isfinite(readBack));
+      EXPECT_NEAR(readBack, c.Value, std::fabs(c.Value) * 1e-14);
+    }
   }
 }
 

@@ -6,7 +6,7 @@
 
 namespace kalvor {
 
-void* OpenDynamicLibrary(const std::string& APath, std::string& AError) {
+void* OpenDynamicLibrary(const std::string& APath, bool, std::string& AError) {
   const std::u16string path = Utf8ToUtf16(APath);
   HMODULE module = LoadLibraryW(reinterpret_cast<const wchar_t*>(path.c_str()));
   if (!module)

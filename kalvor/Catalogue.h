@@ -1,0 +1,79 @@
+// The engine's knowledge of the installed models: the list (module state), whether the server has
+// been listed, the background listing that Init starts, display names and the choice of model for
+// a request. The list changes only through this object and only on the host's thread; a finished
+// background listing is taken in before anything reads the list, so no caller has to.
+#pragma once
+
+#include "ModuleState.h"
+
+#include "net/Failure.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvor {
+
+class TRESTRequest;
+struct TRESTClient;
+struct TBackgroundListing;
+
+class TCatalogue {
+public:
+  // AState holds the list; ARequest is the engine's request, borrowed for the synchronous
+  // listing. Both MUST outlive the catalogue.
+  TCatalogue(TModuleState& AState, TRESTRequest& ARequest);
+  ~TCatalogue();
+  TCatalogue(const TCatalogue&) = delete;
+  TCatalogue& operator=(const TCatalogue&) = delete;
+
+  // The installed models in list order.
+  const std::vector<TInstalledModel>& Models();
+  // True once a listing answer has been read.
+  bool Loaded();
+
+  // Lists the server unless it was listed already (AForce lists again). False with the failure
+  // when the request failed or memory ran out (list and flag unchanged), false without one for an
+  // empty answer (the flag is cleared); an answer that is not the expected JSON lists what it can.
+  bool Fill(bool AForce, TFailure& AFailure);
+  // Starts a listing on a worker thread with a request of its own, configured like AClient and
+  // ATemplate, unless one is already under way. Never throws; a listing that cannot start or
+  // fails changes nothing.
+  void StartBackgroundListing(const TRESTClient& AClient, const TRESTRequest& ATemplate) noexcept;
+  // True while a background listing has been started and its answer not yet taken in.
+  bool IsListingInFlight();
+  // Blocks until a running background listing has finished and takes its answer in.
+  void WaitForBackgroundListing();
+
+  // The server process is gone: nothing is installed, and the next check lists again.
+  void Forget();
+  // A model that has just been pulled, appended with its display name.
+  void Add(const std::u16string& AID);
+  // A model that has just been deleted.
+  void Remove(size_t AIndex);
+
+  std::u16string DisplayName(const std::u16string& AID);
+  bool IsInstalled(std::u16string_view AID);
+  std::u16string Resolve(const std::u16string& ARequested);
+  std::u16string ResolveVision(const std::u16string& ARequested);
+  // The ids and the display names joined with ",".
+  std::u16string IDs();
+  std::u16string Names();
+
+private:
+  void TakeInFinishedListing();
+  // Replaces the list with the names of a tags answer; unchanged when memory ran out.
+  TFailure ReadListing(std::string_view AContent);
+
+  TModuleState& fState;
+  TRESTRequest& fRequest;
+  bool fLoaded = false;
+  std::shared_ptr<TBackgroundListing> fListing;
+};
+
+// Fixed answers of the catalogue that need no list.
+bool IsKnownModel(std::u16string_view AModelID);
+bool SupportsVision(const std::u16string& AModel);
+
+} // namespace kalvor

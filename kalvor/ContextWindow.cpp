@@ -1,0 +1,102 @@
+#include "ContextWindow.h"
+
+#include "net/RESTClient.h"
+#include "json/JsonBody.h"
+#include "json/ModelInfo.h"
+
+namespace kalvor {
+
+namespace {
+
+// The chat template's own tokens around each message and around the whole request.
+constexpr int64_t kTokensPerMessage = 8;
+constexpr int64_t kTokensPerRequest = 32;
+
+constexpr char16_t kLatestTag[] = u":latest";
+
+// The names a server may list a model under: as asked, and with the tag it implies.
+std::vector<std::u16string> NamesOf(const std::u16string& AModel) {
+  std::vector<std::u16string> names{AModel};
+  if (AModel.find(u':') == std::u16string::npos)
+    names.push_back(AModel + kLatestTag);
+  return names;
+}
+
+} // namespace
+
+int64_t EstimatedTokens(std::u16string_view AText) {
+  int64_t ascii = 0;
+  int64_t other = 0;
+  for (const char16_t unit : AText)
+    (unit < 0x80 ? ascii : other) += 1;
+  return (ascii + 2) / 3 + other;
+}
+
+int64_t NeededTokens(const std::vector<TChatMessage>& AMessages) {
+  int64_t tokens = kTokensPerRequest;
+  for (const TChatMessage& message : AMessages)
+    tokens += EstimatedTokens(message.Text) + kTokensPerMessage;
+  return 2 * tokens;
+}
+
+int64_t NeededTokens(std::u16string_view APrompt) {
+  return 2 * (kTokensPerRequest + kTokensPerMessage + EstimatedTokens(APrompt));
+}
+
+int64_t NextPowerOfTwo(int64_t ATokens) {
+  int64_t power = 1;
+  while (power < ATokens && power < (int64_t(1) << 62))
+    power *= 2;
+  return power;
+}
+
+std::optional<int64_t> TContextWindow::ContextFor(const std::u16string& AModel, int64_t ANeeded) {
+  // No server gives less than this, so a request this short never needs to ask.
+  if (ANeeded <= kDefaultContextTokens)
+    return std::nullopt;
+  const int64_t running = RunningContext(AModel);
+  if (ANeeded <= running)
+    return std::nullopt;
+  int64_t wanted = NextPowerOfTwo(ANeeded);
+  if (const auto limit = ModelLimit(AModel))
+    wanted = std::min(wanted, *limit);
+  if (wanted <= running)
+    return std::nullopt; // asking for less than it has would only shrink it
+  return wanted;
+}
+
+int64_t TContextWindow::RunningContext(const std::u16string& AModel) {
+  fRequest.ClearBody();
+  fRequest.Method = TRESTMethod::Get;
+  fRequest.Resource = u"ps";
+  if (!fRequest.Execute() && fRequest.Response().StatusCode == 200)
+    for (const std::u16string& name : NamesOf(AModel))
+      if (const auto context = ReadRunningContext(fRequest.Response().RawContent, name))
+        return *context;
+  return kDefaultContextTokens;
+}
+
+std::optional<int64_t> TContextWindow::ModelLimit(const std::u16string& AModel) {
+  const auto known = fModelLimits.find(AModel);
+  if (known != fModelLimits.end())
+    return known->second;
+  TJsonBody body;
+  body.StartObject();
+  body.Key("model");
+  body.String(AModel);
+  body.EndObject();
+  fRequest.ClearBody();
+  fRequest.Method = TRESTMethod::Post;
+  fRequest.Resource = u"show";
+  fRequest.SetBody(body.TakeText(), u"application/json");
+  std::optional<int64_t> limit;
+  const TFailure failure = fRequest.Execute();
+  if (!failure && fRequest.Response().StatusCode == 200)
+    limit = ReadModelContextLength(fRequest.Response().RawContent);
+  // A server that could not be asked is asked again next time; one that answered is not.
+  if (!failure)
+    fModelLimits[AModel] = limit;
+  return limit;
+}
+
+} // namespace kalvor

@@ -1,0 +1,135 @@
+#include "RequestBuilder.h"
+
+#include "engine/ParamList.h"
+#include "engine/Text.h"
+#include "json/JsonBody.h"
+
+namespace kalvor {
+
+namespace {
+
+void OptionalNumber(TJsonBody& ABody, const char* AName, const std::optional<double>& AValue) {
+  if (!AValue)
+    return;
+  ABody.Key(AName);
+  ABody.Number(*AValue);
+}
+
+void ModelAndOptions(TJsonBody& ABody, const std::u16string& AModel, const TSampling& ASampling) {
+  ABody.Key("model");
+  ABody.String(AModel);
+  ABody.Key("options");
+  ABody.StartObject();
+  OptionalNumber(ABody, "temperature", ASampling.Temperature);
+  OptionalNumber(ABody, "top_p", ASampling.TopP);
+  OptionalNumber(ABody, "top_k", ASampling.TopK);
+  OptionalNumber(ABody, "presence_penalty", ASampling.PresencePenalty);
+  if (ASampling.ContextTokens) {
+    ABody.Key("num_ctx");
+    ABody.Number(static_cast<double>(*ASampling.ContextTokens));
+  }
+  ABody.EndObject();
+}
+
+// Writes the prompt with its prefix; a prompt without one is written without being copied.
+void PromptString(TJsonBody& ABody, std::u16string_view APrefix, const std::u16string& APrompt) {
+  if (APrefix.empty())
+    ABody.String(APrompt);
+  else
+    ABody.String(std::u16string(APrefix) + APrompt);
+}
+
+// Opens a chat body up to its first message, which the caller writes next.
+void StartChat(TJsonBody& ABody, const std::u16string& AModel, const TSampling& ASampling) {
+  ABody.StartObject();
+  ModelAndOptions(ABody, AModel, ASampling);
+  ABody.Key("stream");
+  ABody.Bool(false);
+  ABody.Key("messages");
+  ABody.StartArray();
+}
+
+// Opens a message object up to its content, which the caller writes next.
+void StartMessage(TJsonBody& ABody, std::u16string_view ARole) {
+  ABody.StartObject();
+  ABody.Key("role");
+  ABody.String(ARole);
+  ABody.Key("content");
+}
+
+} // namespace
+
+TSampling SamplingFromParams(const TParamList& AParams) {
+  TSampling sampling;
+  if (AParams.Has(u"Temperature"))
+    sampling.Temperature = ParamFloat(AParams, u"Temperature", 0.7);
+  else if (AParams.Has(u"Variation"))
+    sampling.Temperature = ParamFloat(AParams, u"Variation", 70) / 100;
+  if (AParams.Has(u"Top_p"))
+    sampling.TopP = ParamFloat(AParams, u"Top_p", 0.4);
+  if (AParams.Has(u"Top_k"))
+    sampling.TopK = ParamFloat(AParams, u"Top_k", 40);
+  if (AParams.Has(u"Accuracy")) {
+    // The product is taken in 64 bits so that no 32-bit value can overflow it.
+    const int64_t accuracy = ParamInt(AParams, u"Accuracy", 80);
+    sampling.PresencePenalty = static_cast<double>(4 * accuracy) / 100 - 2;
+  }
+  return sampling;
+}
+
+std::u16string InstructionPrefix(const TParamList& AParams) {
+  const auto instruction = AParams.Value(u"Instruction");
+  if (!instruction)
+    return {};
+  std::u16string prefix = TrimControl(*instruction);
+  if (!prefix.empty() && prefix.back() != u':')
+    prefix += u": ";
+  return prefix;
+}
+
+std::string GenerateRequestBody(const std::u16string& AModel, const TSampling& ASampling,
+                                std::u16string_view APrefix, const std::u16string& APrompt) {
+  TJsonBody body;
+  body.StartObject();
+  ModelAndOptions(body, AModel, ASampling);
+  body.Key("prompt");
+  PromptString(body, APrefix, APrompt);
+  body.Key("stream");
+  body.Bool(false);
+  body.EndObject();
+  return body.TakeText();
+}
+
+std::string ChatRequestBody(const std::u16string& AModel, const TSampling& ASampling,
+                            const std::vector<TChatMessage>& AMessages) {
+  TJsonBody body;
+  StartChat(body, AModel, ASampling);
+  // The server takes system messages as instructions to follow, user messages as the task.
+  for (const TChatMessage& message : AMessages) {
+    StartMessage(body, message.IsSystem ? u"system" : u"user");
+    body.String(message.Text);
+    body.EndObject();
+  }
+  body.EndArray();
+  body.EndObject();
+  return body.TakeText();
+}
+
+std::string ImageRequestBody(const std::u16string& AModel, const TSampling& ASampling,
+                             std::u16string_view APrefix, const std::u16string& APrompt,
+                             const std::u16string& AImage) {
+  TJsonBody body;
+  StartChat(body, AModel, ASampling);
+  StartMessage(body, u"user");
+  PromptString(body, APrefix, APrompt);
+  body.Key("images");
+  body.StartArray();
+  body.String(AImage);
+  body.EndArray();
+  body.EndObject();
+  body.EndArray();
+  body.EndObject();
+  return body.TakeText();
+}
+
+} // namespace kalvor

@@ -1,0 +1,48 @@
+// The bodies of the generate and chat requests, built from typed settings. Nothing here reads the
+// host's parameter text (SamplingFromParams does that, once) or talks to the server.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvor {
+
+class TParamList;
+
+// The members of "options", each sent only when set.
+struct TSampling {
+  std::optional<double> Temperature;
+  std::optional<double> TopP;
+  std::optional<double> TopK;
+  std::optional<double> PresencePenalty;
+  std::optional<int64_t> ContextTokens; // "num_ctx": only for requests longer than the context
+};
+
+// The host's settings: "Temperature" (else "Variation" in percent), "Top_p", "Top_k" and
+// "Accuracy" 0..100 as a presence penalty of -2..2. A name counts as present whatever its value;
+// an unreadable value gives the default.
+TSampling SamplingFromParams(const TParamList& AParams);
+
+// What the "Instruction" parameter puts in front of the prompt: "Summarize: " for "Summarize",
+// "Summarize:" when the instruction ends with its own colon, or nothing.
+std::u16string InstructionPrefix(const TParamList& AParams);
+
+// One message of a chat request.
+struct TChatMessage {
+  std::u16string Text;
+  bool IsSystem = false; // an instruction to follow rather than the task
+};
+
+std::string GenerateRequestBody(const std::u16string& AModel, const TSampling& ASampling,
+                                std::u16string_view APrefix, const std::u16string& APrompt);
+std::string ChatRequestBody(const std::u16string& AModel, const TSampling& ASampling,
+                            const std::vector<TChatMessage>& AMessages);
+// The image goes in exactly as the caller gave it, in the form the server takes.
+std::string ImageRequestBody(const std::u16string& AModel, const TSampling& ASampling,
+                             std::u16string_view APrefix, const std::u16string& APrompt,
+                             const std::u16string& AImage);
+
+} // namespace kalvor

@@ -1,0 +1,125 @@
+// Long requests ask for a context window that fits: what the server says about the running
+// model (ps) and the model itself (show) decides, a server that says nothing costs nothing, and
+// short requests neither ask nor carry a context size.
+#include "EngineFixture.h"
+
+#include "kalvor/ContextWindow.h"
+
+namespace kalvor::test {
+namespace {
+
+// About 6,700 tokens by the estimate: with an answer of the same length past 4,096.
+const std::u16string kLongText(20000, u'a');
+
+std::string PsStep(const std::string& AModel, int AContext) {
+  return ReplyStep("/api/ps", 200,
+                   R"({"models":[{"name":")" + AModel + R"(","model":")" + AModel +
+                       R"(","context_length":)" + std::to_string(AContext) + "}]}");
+}
+
+std::string ShowStep(int AContext) {
+  return ReplyStep("/api/show", 200,
+                   R"({"model_info":{"general.architecture":"llama","llama.context_length":)" +
+                       std::to_string(AContext) + "}}");
+}
+
+class ContextWindowTest : public EngineFixture {
+protected:
+  // Translates AText and returns the paths asked, in order, and the num_ctx sent.
+  std::vector<std::string> Translate(const std::u16string& AText, std::string& ANumCtx) {
+    std::u16string answer;
+    EXPECT_TRUE(Engine->TranslateText(AText, u"EN", u"DE", u"", answer))
+        << Narrow(Engine->GetLastEngineError());
+    std::vector<std::string> paths;
+    ANumCtx.clear();
+    for (const auto& request : Server.Requests()) {
+      paths.push_back(request.Path);
+      const size_t at = request.Body.find("\"num_ctx\":");
+      if (request.Path == "/api/chat" && at != std::string::npos)
+        ANumCtx = request.Body.substr(at + 10, request.Body.find_first_of(",}", at) - at - 10);
+    }
+    return paths;
+  }
+};
+
+TEST_F(ContextWindowTest, Estimate) {
+  EXPECT_EQ(EstimatedTokens(u""), 0);
+  EXPECT_EQ(EstimatedTokens(u"abc"), 1);
+  EXPECT_EQ(EstimatedTokens(u"abcd"), 2);
+  EXPECT_EQ(EstimatedTokens(u"\u65E5\u672C\u8A9E"), 3); // beyond ASCII: a token a unit
+  EXPECT_EQ(NextPowerOfTwo(4097), 8192);
+  EXPECT_EQ(NextPowerOfTwo(8192), 8192);
+}
+
+TEST_F(ContextWindowTest, WhatTheServerSaysDecides) {
+  const std::string chat = ReplyStep("/api/chat", 200, R"({"message":{"content":"ok"}})");
+  struct TCase {
+    const char* Name;
+    std::string Steps;
+    std::vector<std::string> Paths;
+    std::string NumCtx; // empty: none sent
+  } cases[] = {
+      {"nothing known: the next power of two",
+       "[" + chat + "]",
+       {"/api/ps", "/api/show", "/api/chat"},
+       "16384"},
+      {"capped at the model's own length",
+       "[" + ShowStep(8192) + "," + chat + "]",
+       {"/api/ps", "/api/show", "/api/chat"},
+       "8192"},
+      {"the running context already fits",
+       "[" + PsStep("llama3.2:latest", 32768) + "," + chat + "]",
+       {"/api/ps", "/api/chat"},
+       ""},
+      {"never below what the model runs with",
+       "[" + PsStep("llama3.2", 8192) + "," + ShowStep(8192) + "," + chat + "]",
+       {"/api/ps", "/api/show", "/api/chat"},
+       ""},
+      {"another model running does not count",
+       "[" + PsStep("mistral:latest", 65536) + "," + ShowStep(131072) + "," + chat + "]",
+       {"/api/ps", "/api/show", "/api/chat"},
+       "16384"},
+      {"questions refused",
+       R"([{"path":"/api/ps","close":true},{"path":"/api/show","status":500,"body":"x"},)" + chat +
+           "]",
+       {"/api/ps", "/api/show", "/api/chat"},
+       "16384"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Restart();
+    Server.Script(c.Steps);
+    std::string numCtx;
+    EXPECT_EQ(Translate(kLongText, numCtx), c.Paths);
+    EXPECT_EQ(numCtx, c.NumCtx);
+  }
+}
+
+TEST_F(ContextWindowTest, ShortRequestsAskNothingAndCarryNoContextSize) {
+  Server.Script(Steps(ReplyStep("/api/chat", 200, R"({"message":{"content":"ok"}})")));
+  std::string numCtx;
+  EXPECT_EQ(Translate(u"Hello world", numCtx), std::vector<std::string>{"/api/chat"});
+  EXPECT_EQ(numCtx, "");
+}
+
+TEST_F(ContextWindowTest, TheModelIsAskedAboutOnce) {
+  const std::string chat = ReplyStep("/api/chat", 200, R"({"message":{"content":"ok"}})");
+  Server.Script("[" + ShowStep(131072) + "," + chat + "," + chat + "]");
+  std::string numCtx;
+  Translate(kLongText, numCtx);
+  EXPECT_EQ(
+      Translate(kLongText, numCtx),
+      (std::vector<std::string>{"/api/ps", "/api/show", "/api/chat", "/api/ps", "/api/chat"}));
+  EXPECT_EQ(numCtx, "16384");
+}
+
+TEST_F(ContextWindowTest, LongGenerationAsksToo) {
+  Server.Script(Steps(ReplyStep("/api/generate", 200, R"({"response":"ok"})")));
+  std::u16string answer;
+  ASSERT_TRUE(Engine->GenerateText(kLongText, u"", answer));
+  const auto request = LastRequest();
+  EXPECT_NE(request.Body.find(R"("options":{"num_ctx":16384})"), std::string::npos) << request.Body;
+}
+
+} // namespace
+} // namespace kalvor::test
