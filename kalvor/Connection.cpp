@@ -197,6 +197,8 @@ bool TKalvorAIEngine::SetProgressCallback(TExternalProgressCallback ACallback, i
 
 bool TKalvorAIEngine::CancelConfigurationTask() {
   ConfigCanceled = true;
+  // Wakes a download that waits for a silent server; a deletion stops after it has ended.
+  fPullCancel.Cancel();
   return true;
 }
 

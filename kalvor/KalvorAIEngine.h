@@ -11,8 +11,10 @@
 #include "ServerAddress.h"
 #include "engine/AIEngine.h"
 #include "net/RESTClient.h"
+#include "net/TransferCancel.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +24,12 @@
 namespace kalvor {
 
 class THTTPClient;
+
+// A download's server may verify a large model for minutes after a status line saying so; only
+// a long silence means it is gone.
+inline constexpr std::chrono::minutes kPullSilenceLimit{10};
+// A deletion answers within seconds; waiting longer would only freeze the host.
+inline constexpr std::chrono::minutes kDeleteSilenceLimit{2};
 
 // Where an engine finds its server; the library's engine always uses the defaults.
 struct TKalvorEngineSettings {
@@ -136,7 +144,9 @@ public:
   bool IsError = false;
   std::vector<std::u16string> SelectedModels;
   std::atomic<bool> ConfigCanceled{false};
-  int64_t LastPosition = 0;
+  // How long a download or a deletion may stay silent before it fails; tests shorten them.
+  std::chrono::milliseconds PullSilenceLimit = kPullSilenceLimit;
+  std::chrono::milliseconds DeleteSilenceLimit = kDeleteSilenceLimit;
 
 private:
   // --- Generation (Generation.cpp) ---
@@ -159,10 +169,13 @@ private:
   std::vector<bool> UncheckedInstalledModels();
   void DeleteModel(size_t AIndex);
   void PullModel(const std::u16string& AModelID);
-  // The download's progress hook: reads the status lines received so far, stops on cancel.
+  // The download's progress hook: a new answer starts its lines afresh; stops on cancel.
   void PullProgress(THTTPClient& Sender, uint32_t Msg);
+  // Takes the download's answer as it arrives; false stops the transfer.
+  bool ReceivePullBytes(std::string_view AChunk);
   void HandlePullStatusLine(std::string_view ALine);
   TPullStatusReader fPullLines; // the unfinished status line between two reads
+  TTransferCancel fPullCancel;  // reaches the running download from CancelConfigurationTask
 
   void ConfigureRESTObjects();
   // Execute of the engine's request, or the address's failure without sending anything.

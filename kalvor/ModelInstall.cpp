@@ -6,11 +6,14 @@
 #include "OptionsItems.h"
 
 #include "engine/Text.h"
+#include "net/AnswerLimits.h"
 #include "net/HTTPWrapper.h"
 #include "platform/Utf16.h"
 #include "json/JsonBody.h"
+#include "json/PullStatusLine.h"
 
 #include <algorithm>
+#include <new>
 
 namespace kalvor {
 
@@ -35,6 +38,7 @@ std::string NameBody(const std::u16string& AName) {
 
 } // namespace
 
+// ConfigurePython is the host's name for the install flow; it stays as the host spells it.
 bool TKalvorAIEngine::ConfigurePython() {
   if (!HasUsableServerAddress())
     return false;
@@ -111,6 +115,14 @@ void TKalvorAIEngine::DeleteModel(size_t AIndex) {
   request.Method = TRESTMethod::Delete;
   request.Resource = u"delete";
   request.SetBody(NameBody(installed[AIndex].ID), u"application/json");
+  // A deletion runs to its end (cancel counts between models), so it gets a limit of its own
+  // instead of the generation's hour; the request keeps its own limit for the next caller.
+  struct TReadTimeout {
+    TRESTRequest& Request;
+    long Saved;
+    ~TReadTimeout() { Request.ReadTimeoutMs = Saved; }
+  } restore{request, request.ReadTimeoutMs};
+  request.ReadTimeoutMs = static_cast<long>(DeleteSilenceLimit.count());
   if (const TFailure failure = request.Execute()) {
     // The model stays listed; the flow goes on with the next one.
     SetLastError({failure.Kind, u"Deleting " + installed[AIndex].ID + u" failed: " + failure.Text});
@@ -121,29 +133,35 @@ void TKalvorAIEngine::DeleteModel(size_t AIndex) {
 }
 
 void TKalvorAIEngine::PullModel(const std::u16string& AModelID) {
+  // The transfer's cancel first: a cancel that comes in between still sets ConfigCanceled.
+  fPullCancel.Reset();
   ConfigCanceled = false;
   ClearLastError();
   IsError = false;
   const std::string body = NameBody(AModelID);
-  LastPosition = 0;
   fPullLines.Reset();
 
-  const bool transferred = PostWithProxyFallback(
+  THTTPTransferOptions options;
+  options.Receiver = [this](std::string_view AChunk) { return ReceivePullBytes(AChunk); };
+  options.SilenceLimit = PullSilenceLimit;
+  options.Cancel = &fPullCancel;
+  const TFailure failure = PostWithProxyFallback(
       fRESTClient->BaseURL + u"/pull", body,
-      [this](THTTPClient& Sender, uint32_t Msg, int32_t) { PullProgress(Sender, Msg); });
+      [this](THTTPClient& Sender, uint32_t Msg, int32_t) { PullProgress(Sender, Msg); },
+      std::move(options));
 
+  if (failure.Kind == TFailureKind::Cancelled)
+    ConfigCanceled = true;
   if (ConfigCanceled) {
     fPullLines.Reset();
     return;
   }
   // The stream has ended, so a last line without its line feed is complete.
   fPullLines.Finish([this](std::string_view ALine) { HandlePullStatusLine(ALine); });
-  if (!transferred) {
-    if (!IsError) {
-      const std::u16string& reason = HTTPModuleSettings().HTTPLastError;
-      SetLastError({TFailureKind::Transport, u"Downloading " + AModelID + u" failed" +
-                                                 (reason.empty() ? u"." : u": " + reason)});
-    }
+  if (failure) {
+    if (!IsError)
+      SetLastError({failure.Kind, u"Downloading " + AModelID + u" failed" +
+                                      (failure.Text.empty() ? u"." : u": " + failure.Text)});
     return;
   }
   if (IsError)
@@ -156,29 +174,23 @@ void TKalvorAIEngine::PullModel(const std::u16string& AModelID) {
 }
 
 void TKalvorAIEngine::PullProgress(THTTPClient& Sender, uint32_t Msg) {
+  // A new answer begins (a redirect's target, the next attempt of a proxy fallback): nothing of
+  // an earlier one may join its lines.
+  if (Msg == kHTTPMsgHeaders)
+    fPullLines.Reset();
+  if (ConfigCanceled)
+    Sender.Disconnect();
+}
+
+bool TKalvorAIEngine::ReceivePullBytes(std::string_view AChunk) {
+  if (ConfigCanceled)
+    return false;
   try {
-    if (ConfigCanceled) {
-      Sender.Disconnect();
-      return;
-    }
-    // A new answer begins (the next attempt of a proxy fallback): nothing of an earlier one may
-    // join its lines.
-    if (Msg == kHTTPMsgHeaders) {
-      fPullLines.Reset();
-      LastPosition = Sender.ReceivedSize();
-    }
-    const std::string_view received = Sender.ReceivedFrom(LastPosition);
-    if (received.empty())
-      return;
-    LastPosition += static_cast<int64_t>(received.size());
-    fPullLines.Feed(received, [this](std::string_view ALine) { HandlePullStatusLine(ALine); });
-    // The unfinished line is kept by the reader, so the client need keep nothing read.
-    Sender.DiscardBefore(LastPosition);
-    if (ConfigCanceled)
-      Sender.Disconnect();
-  } catch (...) {
-    // Nothing may leave the transfer's callback; the transfer goes on.
+    fPullLines.Feed(AChunk, [this](std::string_view ALine) { HandlePullStatusLine(ALine); });
+  } catch (const std::bad_alloc&) {
+    // The line that did not fit is lost; the stream goes on.
   }
+  return !ConfigCanceled;
 }
 
 void TKalvorAIEngine::HandlePullStatusLine(std::string_view ALine) {
@@ -192,7 +204,7 @@ void TKalvorAIEngine::HandlePullStatusLine(std::string_view ALine) {
       ReportProgress(*fState, line.Percent, 100, fState->ProgressTitle);
       break;
     case TPullStatusLine::TKind::Error:
-      SetLastError({TFailureKind::ServerError, std::move(line.Error)});
+      SetLastError({TFailureKind::ServerError, CutText(line.Error, kMaxQuotedErrorChars)});
       IsError = true;
       break;
     case TPullStatusLine::TKind::Ignored:

@@ -1,6 +1,6 @@
 #include "FileAddress.h"
 
-#include "HTTPWrapper.h"
+#include "PercentDecode.h"
 #include "platform/FilePath.h"
 
 #include <fstream>

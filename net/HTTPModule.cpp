@@ -1,5 +1,7 @@
 // The module-wide proxy settings and last error of the HTTP wrapper, and their release at unload.
-#include "HTTPWrapper.h"
+#include "HTTPModule.h"
+
+#include "SystemProxy.h"
 
 namespace kalvor {
 

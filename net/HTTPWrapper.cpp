@@ -1,9 +1,12 @@
 #include "HTTPWrapper.h"
 
+#include "AnswerLimits.h"
+#include "CurlFailure.h"
 #include "CurlGlobal.h"
 #include "FileAddress.h"
-#include "ReceiveWindow.h"
 #include "TlsPeerCheck.h"
+#include "TransferCancel.h"
+#include "platform/ParseInt.h"
 #include "platform/Utf16.h"
 
 #include <curl/curl.h>
@@ -24,6 +27,9 @@ using TClock = std::chrono::steady_clock;
 // A quiet answer still reaches the callback this often (curl's progress hook runs at least once
 // a second), so the callee can abort a transfer that has stalled.
 constexpr auto kIdleReportInterval = std::chrono::seconds(1);
+// The longest wait for socket activity; a cancel wakes it at once, this only bounds the checks
+// of the silence limit.
+constexpr auto kPollInterval = std::chrono::milliseconds(1000);
 constexpr long kMaxRedirects = 20;
 // The schemes a proxy's challenge may be answered with; curl offers those it was built with.
 constexpr unsigned long kChallengedProxyAuth =
@@ -56,74 +62,133 @@ long StatusCodeOf(std::string_view AStatusLine) {
   const size_t space = AStatusLine.find(' ');
   if (space == std::string_view::npos || AStatusLine.size() < space + 4)
     return 0;
-  long code = 0;
-  for (size_t i = space + 1; i < space + 4; ++i) {
-    if (AStatusLine[i] < '0' || AStatusLine[i] > '9')
-      return 0;
-    code = code * 10 + (AStatusLine[i] - '0');
+  const std::string_view digits = AStatusLine.substr(space + 1, 3);
+  if (digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return 0;
+  return static_cast<long>(ParseDecimal(digits, 0, 999).value_or(0));
+}
+
+bool StartsWithNoCase(std::string_view AText, std::string_view APrefix) {
+  if (AText.size() < APrefix.size())
+    return false;
+  for (size_t i = 0; i < APrefix.size(); ++i) {
+    const char a = AText[i] >= 'A' && AText[i] <= 'Z' ? static_cast<char>(AText[i] + 32) : AText[i];
+    if (a != APrefix[i])
+      return false;
   }
-  return code;
+  return true;
+}
+
+std::string UrlPart(CURLU* AURL, CURLUPart APart) {
+  char* part = nullptr;
+  if (curl_url_get(AURL, APart, &part, CURLU_DEFAULT_PORT) != CURLUE_OK)
+    return {};
+  std::string text(part);
+  curl_free(part);
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c + 32);
+  return text;
+}
+
+// Resolves ALocation against ABase into ATarget; true when both have the same scheme, host and
+// port. A location that cannot be read counts as another address.
+bool SameOrigin(const char* ABase, const std::string& ALocation, std::string& ATarget) {
+  ATarget = ALocation;
+  std::unique_ptr<CURLU, void (*)(CURLU*)> base(curl_url(), curl_url_cleanup);
+  std::unique_ptr<CURLU, void (*)(CURLU*)> target(curl_url(), curl_url_cleanup);
+  if (!base || !target || !ABase || curl_url_set(base.get(), CURLUPART_URL, ABase, 0) ||
+      curl_url_set(target.get(), CURLUPART_URL, ABase, 0) ||
+      curl_url_set(target.get(), CURLUPART_URL, ALocation.c_str(), 0))
+    return false;
+  char* resolved = nullptr;
+  if (curl_url_get(target.get(), CURLUPART_URL, &resolved, 0) == CURLUE_OK) {
+    ATarget = resolved;
+    curl_free(resolved);
+  }
+  for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT})
+    if (UrlPart(base.get(), part) != UrlPart(target.get(), part))
+      return false;
+  return true;
 }
 
 } // namespace
 
-struct THTTPWrapper::TImpl final : THTTPClient {
+struct THTTPWrapper::TImpl final : THTTPClient, ITransferWaker {
   CURL* Easy = nullptr;
+  CURLM* Multi = nullptr;
   curl_slist* Headers = nullptr;
   THTTPCallbackProc Callback;
+  THTTPTransferOptions Options;
   std::u16string AppliedPassword; // the proxy password handed to curl, kept out of messages
   char ErrorBuffer[CURL_ERROR_SIZE] = {};
 
   // The running transfer; reset by Perform.
-  TReceiveWindow Window;
   std::atomic<bool> AbortRequested{false};
   std::ostream* Sink = nullptr; // Get's stream; receives the body of a successful answer only
   long Status = 0;
   std::string StatusLine;
+  std::string Location;           // of the answer whose headers are arriving
+  bool FollowingRedirect = false; // the current answer is a redirect curl goes on to follow
   bool HeadersReported = false;
-  std::u16string Failure; // a failure on our side that ended the transfer
+  TFailure Failure; // a failure on our side that ended the transfer
   int64_t BodyBytes = 0;
   curl_off_t Uploaded = 0;
+  curl_off_t Downloaded = 0;
   int32_t LastWork = 0;
   TClock::time_point LastReport;
+  TClock::time_point LastActivity; // bytes last went out or came in
 
   TImpl(const TImpl&) = delete;
   TImpl& operator=(const TImpl&) = delete;
-  explicit TImpl(THTTPCallbackProc ACallback) : Callback(std::move(ACallback)) {
+  TImpl(THTTPCallbackProc ACallback, THTTPTransferOptions AOptions)
+      : Callback(std::move(ACallback)), Options(std::move(AOptions)) {
     EnsureCurlInitialised();
     Easy = curl_easy_init();
-    if (!Easy)
+    Multi = curl_multi_init();
+    if (!Easy || !Multi)
       return; // every transfer then fails with a message
     try {
       SetUp();
     } catch (...) {
-      curl_easy_cleanup(Easy);
+      Release();
       throw;
     }
   }
-  ~TImpl() override {
+  ~TImpl() override { Release(); }
+  void Release() noexcept {
+    if (Multi)
+      curl_multi_cleanup(Multi);
     if (Easy)
       curl_easy_cleanup(Easy);
+    Multi = nullptr;
+    Easy = nullptr;
     curl_slist_free_all(Headers);
+    Headers = nullptr;
   }
 
-  int64_t ReceivedSize() const override { return Window.Received(); }
-  std::string_view ReceivedFrom(int64_t APosition) const override { return Window.From(APosition); }
-  void DiscardBefore(int64_t APosition) override { Window.DiscardBefore(APosition); }
   void Disconnect() override { AbortRequested = true; }
+  void Wake() noexcept override { curl_multi_wakeup(Multi); }
+
+  bool CancelRequested() const {
+    return AbortRequested || (Options.Cancel && Options.Cancel->IsCancelled());
+  }
+  void NoteActivity() { LastActivity = TClock::now(); }
 
   void SetUp();
   void SetRequestHeaders(bool APragma);
   void UseProxy(const THTTPProxySettings& ASettings, unsigned long AAuth, bool ACredentials);
   void UseNoProxy();
-  bool Perform(const std::u16string& AURL, const std::string* ABody, std::ostream* ASink,
-               std::u16string& AError);
+  TFailure Perform(const std::u16string& AURL, const std::string* ABody, std::ostream* ASink);
+  TFailure RunTransfer();
   void NoteFailure(std::u16string AMessage) noexcept;
   void ReportWork(int32_t AKiB) noexcept;
+  bool EndOfHeaders();
 
   static size_t OnBody(char* AData, size_t ASize, size_t ACount, void* AImpl);
   static size_t OnHeader(char* AData, size_t ASize, size_t ACount, void* AImpl);
-  static int OnProgress(void* AImpl, curl_off_t, curl_off_t, curl_off_t, curl_off_t AUploaded);
+  static int OnProgress(void* AImpl, curl_off_t, curl_off_t ADownloaded, curl_off_t,
+                        curl_off_t AUploaded);
   static int OnConnected(void* AImpl, char*, char*, int, int);
 };
 
@@ -232,68 +297,111 @@ void THTTPWrapper::TImpl::ReportWork(int32_t AKiB) noexcept {
 size_t THTTPWrapper::TImpl::OnBody(char* AData, size_t ASize, size_t ACount, void* AImpl) {
   TImpl& t = *static_cast<TImpl*>(AImpl);
   const size_t bytes = ASize * ACount;
-  if (t.AbortRequested)
+  t.NoteActivity();
+  if (t.CancelRequested())
     return 0;
   try {
     if (t.Sink && t.Status >= 200 && t.Status < 300 &&
         !t.Sink->write(AData, static_cast<std::streamsize>(bytes))) {
-      t.Failure = u"The answer could not be written to the stream.";
+      t.Failure = {TFailureKind::Transport, u"The answer could not be written to the stream."};
       return 0;
     }
     t.BodyBytes += static_cast<int64_t>(bytes);
-    if (t.Callback) {
-      t.Window.Append(AData, bytes);
-      t.ReportWork(KiB(t.BodyBytes));
+    if (t.Options.Receiver && !t.FollowingRedirect &&
+        !t.Options.Receiver(std::string_view(AData, bytes))) {
+      t.AbortRequested = true;
+      return 0;
     }
+    if (t.Callback)
+      t.ReportWork(KiB(t.BodyBytes));
   } catch (const std::bad_alloc&) {
-    t.Failure = u"There is not enough memory for the answer.";
+    t.Failure = {TFailureKind::OutOfMemory, u"There is not enough memory for the answer."};
     return 0;
   } catch (...) {
-    t.Failure = u"The answer could not be written to the stream.";
+    t.Failure = {TFailureKind::Transport, u"The answer could not be received."};
     return 0;
   }
-  return t.AbortRequested ? 0 : bytes;
+  return t.CancelRequested() ? 0 : bytes;
+}
+
+// The empty line after an answer's headers. False when the transfer must end here.
+bool THTTPWrapper::TImpl::EndOfHeaders() {
+  FollowingRedirect = false;
+  if (Status >= 300 && Status < 400 && !Location.empty()) {
+    // curl follows this redirect as soon as the answer is over; only the same server may be
+    // asked, or the body would be posted to an address nobody chose.
+    char* current = nullptr;
+    curl_easy_getinfo(Easy, CURLINFO_EFFECTIVE_URL, &current);
+    std::string target;
+    if (!SameOrigin(current, Location, target)) {
+      Failure = {TFailureKind::Redirect, u"The server redirected the request to another address (" +
+                                             CutText(Utf8ToUtf16(target), kMaxQuotedErrorChars) +
+                                             u"); the redirect was not followed."};
+      return false;
+    }
+    FollowingRedirect = true;
+  }
+  if (Status >= 200 && !HeadersReported) {
+    HeadersReported = true;
+    if (Callback)
+      Callback(*this, kHTTPMsgHeaders, 0);
+  }
+  return true;
 }
 
 size_t THTTPWrapper::TImpl::OnHeader(char* AData, size_t ASize, size_t ACount, void* AImpl) {
   TImpl& t = *static_cast<TImpl*>(AImpl);
   const size_t bytes = ASize * ACount;
   const std::string_view line(AData, bytes);
+  t.NoteActivity();
   try {
     // Each answer (a redirect, a proxy's challenge, the final one) starts with its status line
     // and ends its headers with an empty line.
     if (line.substr(0, 5) == "HTTP/") {
       t.StatusLine = TrimLineEnd(line);
       t.Status = StatusCodeOf(t.StatusLine);
+      t.Location.clear();
       t.HeadersReported = false;
-    } else if ((line == "\r\n" || line == "\n") && t.Status >= 200 && !t.HeadersReported) {
-      t.HeadersReported = true;
-      if (t.Callback)
-        t.Callback(t, kHTTPMsgHeaders, 0);
+    } else if (StartsWithNoCase(line, "location:")) {
+      std::string_view value = line.substr(9);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+      t.Location = TrimLineEnd(value);
+    } else if (line == "\r\n" || line == "\n") {
+      if (!t.EndOfHeaders())
+        return 0;
     }
+  } catch (const std::bad_alloc&) {
+    t.Failure = {TFailureKind::OutOfMemory, u"There is not enough memory for the answer."};
+    return 0;
   } catch (const std::exception& failure) {
     // A failing callee ends the request here, unlike during progress.
-    t.Failure = MessageOf(failure);
+    t.Failure = {TFailureKind::Transport, MessageOf(failure)};
     return 0;
   } catch (...) {
-    t.Failure = u"The headers callback failed.";
+    t.Failure = {TFailureKind::Transport, u"The headers callback failed."};
     return 0;
   }
-  return t.AbortRequested ? 0 : bytes;
+  return t.CancelRequested() ? 0 : bytes;
 }
 
-int THTTPWrapper::TImpl::OnProgress(void* AImpl, curl_off_t, curl_off_t, curl_off_t,
+int THTTPWrapper::TImpl::OnProgress(void* AImpl, curl_off_t, curl_off_t ADownloaded, curl_off_t,
                                     curl_off_t AUploaded) {
   TImpl& t = *static_cast<TImpl*>(AImpl);
-  if (t.Callback && !t.AbortRequested) {
+  if (ADownloaded != t.Downloaded) {
+    t.Downloaded = ADownloaded;
+    t.NoteActivity();
+  }
+  if (t.Callback && !t.CancelRequested()) {
     if (AUploaded > t.Uploaded) {
       t.Uploaded = AUploaded;
+      t.NoteActivity();
       t.ReportWork(KiB(AUploaded));
     } else if (TClock::now() - t.LastReport >= kIdleReportInterval) {
       t.ReportWork(t.LastWork);
     }
   }
-  return t.AbortRequested ? 1 : 0;
+  return t.CancelRequested() ? 1 : 0;
 }
 
 // After the connection is set up and before the request goes out.
@@ -303,31 +411,91 @@ int THTTPWrapper::TImpl::OnConnected(void* AImpl, char*, char*, int, int) {
     std::string reason;
     if (CheckTlsPeer(t.Easy, reason))
       return CURL_PREREQFUNC_OK;
-    t.Failure = Utf8ToUtf16(reason);
+    t.Failure = {TFailureKind::TLS, Utf8ToUtf16(reason)};
   } catch (...) {
-    t.Failure = u"The server's certificate could not be checked.";
+    t.Failure = {TFailureKind::TLS, u"The server's certificate could not be checked."};
   }
   return CURL_PREREQFUNC_ABORT;
 }
 
-bool THTTPWrapper::TImpl::Perform(const std::u16string& AURL, const std::string* ABody,
-                                  std::ostream* ASink, std::u16string& AError) {
-  if (!Easy) {
-    AError = u"The HTTP client could not be created.";
-    return false;
+// Drives the prepared transfer through the multi interface, so a cancel from another thread
+// (curl_multi_wakeup) and the silence limit end it whether or not bytes arrive.
+TFailure THTTPWrapper::TImpl::RunTransfer() {
+  if (curl_multi_add_handle(Multi, Easy) != CURLM_OK)
+    return {TFailureKind::Transport, u"The HTTP transfer could not be started."};
+  if (Options.Cancel)
+    Options.Cancel->Attach(this);
+  CURLcode result = CURLE_OK;
+  bool finished = false;
+  bool silent = false;
+  while (!CancelRequested()) {
+    int running = 0;
+    if (curl_multi_perform(Multi, &running) != CURLM_OK)
+      break;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(Multi, &queued))
+      if (message->msg == CURLMSG_DONE && message->easy_handle == Easy) {
+        result = message->data.result;
+        finished = true;
+      }
+    if (finished || !running)
+      break;
+    auto wait = kPollInterval;
+    if (Options.SilenceLimit.count() > 0) {
+      const auto left =
+          Options.SilenceLimit -
+          std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - LastActivity);
+      if (left.count() <= 0) {
+        silent = true;
+        break;
+      }
+      wait = std::min(wait, left);
+    }
+    curl_multi_poll(Multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
+  if (Options.Cancel)
+    Options.Cancel->Detach();
+  curl_multi_remove_handle(Multi, Easy);
+
+  if (Failure)
+    return Failure;
+  if (CancelRequested() && !(finished && result == CURLE_OK))
+    return {TFailureKind::Cancelled, u"The transfer was aborted."};
+  if (silent)
+    return SilenceFailure(Options.SilenceLimit, u"transfer");
+  if (!finished)
+    return {TFailureKind::Transport, u"The HTTP transfer failed."};
+  if (result != CURLE_OK)
+    return {CurlFailureKind(result),
+            Utf8ToUtf16(ErrorBuffer[0] ? ErrorBuffer : curl_easy_strerror(result))};
+  long status = 0;
+  curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || status >= 300)
+    return {TFailureKind::HTTPStatus, StatusLine.empty()
+                                          ? u"HTTP status " + Utf8ToUtf16(std::to_string(status))
+                                          : CutText(Utf8ToUtf16(StatusLine), kMaxQuotedErrorChars)};
+  return {};
+}
+
+TFailure THTTPWrapper::TImpl::Perform(const std::u16string& AURL, const std::string* ABody,
+                                      std::ostream* ASink) {
+  if (!Easy || !Multi)
+    return {TFailureKind::Transport, u"The HTTP client could not be created."};
   const std::string url = Utf16ToUtf8(AURL);
-  Window.Reset();
   AbortRequested = false;
   Sink = ASink;
   Status = 0;
   StatusLine.clear();
+  Location.clear();
+  FollowingRedirect = false;
   HeadersReported = false;
-  Failure.clear();
+  Failure = {};
   BodyBytes = 0;
   Uploaded = 0;
+  Downloaded = 0;
   LastWork = 0;
   LastReport = TClock::now();
+  LastActivity = LastReport;
   ErrorBuffer[0] = 0;
 
   curl_easy_setopt(Easy, CURLOPT_URL, url.c_str());
@@ -338,29 +506,13 @@ bool THTTPWrapper::TImpl::Perform(const std::u16string& AURL, const std::string*
   } else {
     curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
   }
-  const CURLcode result = curl_easy_perform(Easy);
-  // The answer is not kept once the transfer is over.
+  TFailure failure = RunTransfer();
   Sink = nullptr;
-  Window.Reset();
-
-  long status = 0;
-  curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &status);
-  if (!Failure.empty())
-    AError = Failure;
-  else if (AbortRequested)
-    AError = u"The transfer was aborted.";
-  else if (result != CURLE_OK)
-    AError = Utf8ToUtf16(ErrorBuffer[0] ? ErrorBuffer : curl_easy_strerror(result));
-  else if (status < 200 || status >= 300)
-    AError = StatusLine.empty() ? u"HTTP status " + Utf8ToUtf16(std::to_string(status))
-                                : Utf8ToUtf16(StatusLine);
-  else
-    return true;
-  return false;
+  return failure;
 }
 
-THTTPWrapper::THTTPWrapper(THTTPCallbackProc ACallback)
-    : fImpl(std::make_unique<TImpl>(std::move(ACallback))) {
+THTTPWrapper::THTTPWrapper(THTTPCallbackProc ACallback, THTTPTransferOptions AOptions)
+    : fImpl(std::make_unique<TImpl>(std::move(ACallback), std::move(AOptions))) {
   ApplyProxyMode();
 }
 
@@ -395,33 +547,48 @@ void THTTPWrapper::HTTPAdvancedAuthProxy() {
 }
 
 void THTTPWrapper::Get(const std::u16string& AURL, std::ostream& AStream) {
-  std::u16string error;
+  TFailure failure;
   try {
-    if (IsFileAddress(AURL) ? CopyFileAddressToStream(AURL, AStream, error)
-                            : fImpl->Perform(AURL, nullptr, &AStream, error))
-      return;
-  } catch (const std::exception& failure) {
-    error = MessageOf(failure);
+    std::u16string error;
+    if (IsFileAddress(AURL)) {
+      if (CopyFileAddressToStream(AURL, AStream, error))
+        return;
+      failure = {TFailureKind::Transport, std::move(error)};
+    } else {
+      failure = fImpl->Perform(AURL, nullptr, &AStream);
+      if (!failure)
+        return;
+    }
+  } catch (const std::bad_alloc&) {
+    failure = {TFailureKind::OutOfMemory, u"There is not enough memory for the transfer."};
+  } catch (const std::exception& error) {
+    failure = {TFailureKind::Transport, MessageOf(error)};
   }
-  fImpl->NoteFailure(std::move(error));
+  fImpl->NoteFailure(std::move(failure.Text));
 }
 
-bool THTTPWrapper::Post(const std::u16string& AURL, const std::string& ABody) {
-  std::u16string error;
+TFailure THTTPWrapper::Post(const std::u16string& AURL, const std::string& ABody) {
+  TFailure failure;
   try {
-    if (fImpl->Perform(AURL, &ABody, nullptr, error))
-      return true;
-  } catch (const std::exception& failure) {
-    error = MessageOf(failure);
+    failure = fImpl->Perform(AURL, &ABody, nullptr);
+    if (!failure)
+      return failure;
+  } catch (const std::bad_alloc&) {
+    failure = {TFailureKind::OutOfMemory, u"There is not enough memory for the transfer."};
+  } catch (const std::exception& error) {
+    failure = {TFailureKind::Transport, MessageOf(error)};
   }
-  fImpl->NoteFailure(std::move(error));
-  return false;
+  fImpl->NoteFailure(failure.Text);
+  // The caller sees the same text as HTTPLastError, the password masked.
+  failure.Text = HTTPModuleSettings().HTTPLastError;
+  return failure;
 }
 
-bool PostWithProxyFallback(const std::u16string& AURL, const std::string& ABody,
-                           THTTPCallbackProc ACallback) {
+TFailure PostWithProxyFallback(const std::u16string& AURL, const std::string& ABody,
+                               THTTPCallbackProc ACallback, THTTPTransferOptions AOptions) {
+  TFailure failure{TFailureKind::Transport, u"The HTTP transfer failed."};
   try {
-    THTTPWrapper wrapper(std::move(ACallback));
+    THTTPWrapper wrapper(std::move(ACallback), std::move(AOptions));
     const THTTPProxySettings& s = HTTPModuleSettings();
     using TConfiguration = void (THTTPWrapper::*)();
     TConfiguration sequence[3] = {};
@@ -438,17 +605,23 @@ bool PostWithProxyFallback(const std::u16string& AURL, const std::string& ABody,
     // (the no-cache pragma) stays.
     for (size_t i = 0; i < count; ++i) {
       (wrapper.*sequence[i])();
-      if (wrapper.Post(AURL, ABody))
-        return true;
+      failure = wrapper.Post(AURL, ABody);
+      // A stop request holds for every way of reaching the server.
+      if (!failure || failure.Kind == TFailureKind::Cancelled)
+        return failure;
     }
-  } catch (const std::exception& failure) {
+  } catch (const std::bad_alloc&) {
+    failure = {TFailureKind::OutOfMemory, u"There is not enough memory for the transfer."};
+    HTTPModuleSettings().HTTPLastError.clear();
+  } catch (const std::exception& error) {
     try {
-      HTTPModuleSettings().HTTPLastError = MessageOf(failure);
+      failure = {TFailureKind::Transport, MessageOf(error)};
+      HTTPModuleSettings().HTTPLastError = failure.Text;
     } catch (...) {
       HTTPModuleSettings().HTTPLastError.clear();
     }
   }
-  return false;
+  return failure;
 }
 
 } // namespace kalvor

@@ -1,22 +1,8 @@
-// Percent escapes of file addresses, one character per escape (code 1 to 255); anything else
-// after a "%" is dropped together with it.
-#include "HTTPWrapper.h"
+#include "PercentDecode.h"
+
+#include "platform/ParseInt.h"
 
 namespace kalvor {
-
-namespace {
-
-int HexValue(char16_t AChar) {
-  if (AChar >= u'0' && AChar <= u'9')
-    return AChar - u'0';
-  if (AChar >= u'a' && AChar <= u'f')
-    return AChar - u'a' + 10;
-  if (AChar >= u'A' && AChar <= u'F')
-    return AChar - u'A' + 10;
-  return -1;
-}
-
-} // namespace
 
 std::u16string PercentDecode(std::u16string_view AText) {
   std::u16string result;
@@ -31,7 +17,7 @@ std::u16string PercentDecode(std::u16string_view AText) {
     i += 1 + digits.size();
     int value = digits.empty() ? -1 : 0;
     for (const char16_t digit : digits) {
-      const int v = HexValue(digit);
+      const int v = HexDigitValue(digit);
       if (v < 0) {
         value = -1;
         break;

@@ -1,11 +1,15 @@
 #include "RESTClient.h"
 
+#include "AnswerLimits.h"
+#include "CurlFailure.h"
 #include "CurlGlobal.h"
 #include "TlsPeerCheck.h"
 #include "platform/Utf16.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -16,6 +20,7 @@ struct TRESTRequest::TTransfer {
   CURL* Easy = nullptr;
   CURLM* Multi = nullptr;
   char ErrorBuffer[CURL_ERROR_SIZE] = {};
+  bool TooLarge = false;
   bool OutOfMemory = false;
 
   TTransfer() {
@@ -35,16 +40,39 @@ struct TRESTRequest::TTransfer {
 
 namespace {
 
+using TClock = std::chrono::steady_clock;
+
 struct TSink {
   TRESTResponse* Response;
+  bool* TooLarge;
   bool* OutOfMemory;
+  TClock::time_point LastActivity; // bytes last went out or came in
+  curl_off_t Moved = 0;            // bytes sent and received so far
 };
 
+int NoteProgress(void* ASink, curl_off_t, curl_off_t ADownloaded, curl_off_t,
+                 curl_off_t AUploaded) noexcept {
+  auto* sink = static_cast<TSink*>(ASink);
+  if (ADownloaded + AUploaded != sink->Moved) {
+    sink->Moved = ADownloaded + AUploaded;
+    sink->LastActivity = TClock::now();
+  }
+  return 0;
+}
+
+// Returning less than the size given ends the transfer at once, before more memory is taken.
 size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* ASink) noexcept {
   auto* sink = static_cast<TSink*>(ASink);
+  const size_t bytes = ASize * ACount;
+  sink->LastActivity = TClock::now();
+  std::string& content = sink->Response->RawContent;
+  if (bytes > kMaxAnswerBytes - content.size()) {
+    *sink->TooLarge = true;
+    return 0;
+  }
   try {
-    sink->Response->RawContent.append(AData, ASize * ACount);
-    return ASize * ACount;
+    content.append(AData, bytes);
+    return bytes;
   } catch (const std::bad_alloc&) {
     *sink->OutOfMemory = true;
     return 0; // aborts the transfer
@@ -55,6 +83,7 @@ size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* ASink) noexcept
 size_t ReadHeader(char* AData, size_t ASize, size_t ACount, void* ASink) noexcept {
   auto* sink = static_cast<TSink*>(ASink);
   const std::string_view line(AData, ASize * ACount);
+  sink->LastActivity = TClock::now();
   // "HTTP/1.1 404 Not Found\r\n": a new status line starts a new answer (after a redirect or 100).
   if (line.substr(0, 5) == "HTTP/") {
     const size_t code = line.find(' ');
@@ -93,10 +122,11 @@ int CheckPeer(void* ACheck, char*, char*, int, int) noexcept {
   return CURL_PREREQFUNC_ABORT;
 }
 
-std::string StatusMessage(const TRESTResponse& AResponse) {
-  std::string message = std::to_string(AResponse.StatusCode);
+// "404 Not Found"; the server's reason phrase is cut, it ends up in an error text.
+std::u16string StatusMessage(const TRESTResponse& AResponse) {
+  std::u16string message = Utf8ToUtf16(std::to_string(AResponse.StatusCode));
   if (!AResponse.StatusText.empty())
-    message += " " + AResponse.StatusText;
+    message += u" " + CutText(Utf8ToUtf16(AResponse.StatusText), kMaxQuotedErrorChars);
   return message;
 }
 
@@ -144,24 +174,6 @@ TFailure Failure(TFailureKind AKind, const std::string& AText) {
   return {AKind, Utf8ToUtf16(AText)};
 }
 
-TFailureKind KindOf(CURLcode AResult) {
-  switch (AResult) {
-  case CURLE_COULDNT_CONNECT:
-  case CURLE_COULDNT_RESOLVE_HOST:
-    return TFailureKind::Refused;
-  case CURLE_OPERATION_TIMEDOUT:
-    return TFailureKind::TimedOut;
-  case CURLE_OUT_OF_MEMORY:
-    return TFailureKind::OutOfMemory;
-  case CURLE_SSL_CONNECT_ERROR:
-  case CURLE_PEER_FAILED_VERIFICATION:
-  case CURLE_SSL_CACERT_BADFILE:
-    return TFailureKind::TLS;
-  default:
-    return TFailureKind::Transport;
-  }
-}
-
 } // namespace
 
 TFailure TRESTRequest::Execute() noexcept {
@@ -177,8 +189,6 @@ TFailure TRESTRequest::Execute() noexcept {
 TFailure TRESTRequest::Perform() {
   {
     std::lock_guard<std::mutex> lock(fCancelLock);
-    if (!fTransfer)
-      fTransfer = std::make_unique<TTransfer>();
     fRunning = true;
     fCancelled = false;
   }
@@ -190,12 +200,20 @@ TFailure TRESTRequest::Perform() {
     }
   } runningGuard{*this};
 
+  // Built outside the lock: the first one initialises libcurl, which may take a while, and a
+  // cancel from another thread must not wait for that.
+  if (!fTransfer) {
+    auto transfer = std::make_unique<TTransfer>();
+    std::lock_guard<std::mutex> lock(fCancelLock);
+    fTransfer = std::move(transfer);
+  }
   TTransfer& t = *fTransfer;
   CURL* easy = t.Easy;
   fResponse.Clear();
   t.ErrorBuffer[0] = 0;
+  t.TooLarge = false;
   t.OutOfMemory = false;
-  TSink sink{&fResponse, &t.OutOfMemory};
+  TSink sink{&fResponse, &t.TooLarge, &t.OutOfMemory, TClock::now()};
 
   const std::string url = Utf16ToUtf8(FullURL());
   // Every text is made before the list is, so nothing can throw while curl's list is held.
@@ -243,11 +261,10 @@ TFailure TRESTRequest::Perform() {
   const long readTimeout = ReadTimeoutMs ? ReadTimeoutMs : fClient.ReadTimeoutMs;
   if (connectTimeout > 0)
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout);
-  if (readTimeout > 0) {
-    // A read time-out: the transfer fails when nothing arrives for that long.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, (readTimeout + 999) / 1000);
-  }
+  // The read time-out is a silence limit, checked in the loop below to the millisecond.
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, NoteProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &sink);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   switch (Method) {
   case TRESTMethod::Get:
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -271,11 +288,22 @@ TFailure TRESTRequest::Perform() {
   CURLcode result = CURLE_OK;
   curl_multi_add_handle(t.Multi, easy);
   int running = 1;
+  bool silent = false;
   while (running && !fCancelled) {
-    if (curl_multi_perform(t.Multi, &running) != CURLM_OK)
+    if (curl_multi_perform(t.Multi, &running) != CURLM_OK || !running || fCancelled)
       break;
-    if (running && !fCancelled)
-      curl_multi_poll(t.Multi, nullptr, 0, 1000, nullptr);
+    long wait = 1000; // a cancel wakes the poll at once; this bounds the silence checks
+    if (readTimeout > 0) {
+      const long quiet = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - sink.LastActivity)
+              .count());
+      if (quiet >= readTimeout) {
+        silent = true;
+        break;
+      }
+      wait = std::min(wait, readTimeout - quiet);
+    }
+    curl_multi_poll(t.Multi, nullptr, 0, static_cast<int>(wait), nullptr);
   }
   int queued = 0;
   bool finished = false;
@@ -289,25 +317,31 @@ TFailure TRESTRequest::Perform() {
 
   if (fCancelled && !finished)
     return Failure(TFailureKind::Cancelled, "The request was cancelled.");
+  if (silent && !finished)
+    return SilenceFailure(std::chrono::milliseconds(readTimeout), u"request");
   if (!finished)
     return Failure(TFailureKind::Transport, "The HTTP transfer failed.");
-  if (t.OutOfMemory)
-    return Failure(TFailureKind::OutOfMemory, "The answer is too large to be received.");
+  if (t.TooLarge || t.OutOfMemory) {
+    // The part received is of no use, and its memory may be what the next call needs.
+    std::string().swap(fResponse.RawContent);
+    return Failure(t.TooLarge ? TFailureKind::TooLarge : TFailureKind::OutOfMemory,
+                   "The answer is too large to be received.");
+  }
   if (peerCheck.Refused)
     return Failure(TFailureKind::TLS, peerCheck.Refusal.empty()
                                           ? "The server's certificate could not be checked."
                                           : peerCheck.Refusal);
   if (result != CURLE_OK) {
     const std::string detail = t.ErrorBuffer[0] ? t.ErrorBuffer : curl_easy_strerror(result);
-    return Failure(KindOf(result), detail);
+    return Failure(CurlFailureKind(result), detail);
   }
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   fResponse.StatusCode = static_cast<int32_t>(status);
   if (status >= 500)
-    return Failure(TFailureKind::HTTPStatus, StatusMessage(fResponse));
+    return {TFailureKind::HTTPStatus, StatusMessage(fResponse)};
   if (status >= 300) {
-    fResponse.ErrorMessage = Utf8ToUtf16(StatusMessage(fResponse));
+    fResponse.ErrorMessage = StatusMessage(fResponse);
     if (OnHTTPProtocolError)
       OnHTTPProtocolError(fResponse);
     if (fClient.OnHTTPProtocolError)
@@ -320,10 +354,12 @@ TFailure TRESTRequest::Perform() {
 
 void TRESTRequest::Cancel() {
   std::lock_guard<std::mutex> lock(fCancelLock);
-  if (!fRunning || !fTransfer)
+  if (!fRunning)
     return;
+  // While the transport is still being set up the flag alone stops the transfer before it starts.
   fCancelled = true;
-  curl_multi_wakeup(fTransfer->Multi);
+  if (fTransfer)
+    curl_multi_wakeup(fTransfer->Multi);
 }
 
 } // namespace kalvor

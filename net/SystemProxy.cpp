@@ -1,6 +1,6 @@
 #include "SystemProxy.h"
 
-#include "HTTPWrapper.h"
+#include "platform/ParseInt.h"
 #include "platform/Registry.h"
 
 namespace kalvor {
@@ -9,28 +9,6 @@ namespace {
 
 constexpr std::u16string_view kInternetSettingsKey =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-
-// Decimal with an optional sign, within 32 bits; nothing else counts as a port number.
-std::optional<int32_t> PortNumber(std::u16string_view AText) {
-  size_t i = 0;
-  const bool negative = !AText.empty() && AText[0] == u'-';
-  if (!AText.empty() && (AText[0] == u'-' || AText[0] == u'+'))
-    i = 1;
-  if (i == AText.size())
-    return std::nullopt;
-  int64_t value = 0;
-  for (; i < AText.size(); ++i) {
-    if (AText[i] < u'0' || AText[i] > u'9')
-      return std::nullopt;
-    value = value * 10 + (AText[i] - u'0');
-    if (value > int64_t(INT32_MAX) + 1)
-      return std::nullopt;
-  }
-  value = negative ? -value : value;
-  if (value > INT32_MAX)
-    return std::nullopt;
-  return static_cast<int32_t>(value);
-}
 
 // The end of the "http=" entry that starts at AFrom: the first ";" not escaped by three
 // backslashes, or the end of the text.
@@ -57,10 +35,10 @@ TSystemProxy ParseProxyServerValue(std::u16string_view AValue) {
     portText = server.substr(colon + 1);
     server = server.substr(0, colon);
   }
-  const std::optional<int32_t> port = PortNumber(portText);
+  const std::optional<int64_t> port = ParseDecimal(portText, INT32_MIN, INT32_MAX);
   if (!port)
     return {};
-  return {std::u16string(server), *port};
+  return {std::u16string(server), static_cast<int32_t>(*port)};
 }
 
 TSystemProxy SystemProxyFromValues(std::optional<uint32_t> AProxyEnable,

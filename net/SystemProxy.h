@@ -24,4 +24,9 @@ TSystemProxy ParseProxyServerValue(std::u16string_view AValue);
 TSystemProxy SystemProxyFromValues(std::optional<uint32_t> AProxyEnable,
                                    const std::optional<std::u16string>& AProxyServer);
 
+// The system proxy from the registry into the four settings; the user and password are always
+// empty (the registry holds no credentials). Without a usable proxy: empty address, port 0.
+void ReadSystemProxy(std::u16string& AAddress, int32_t& APort, std::u16string& AUser,
+                     std::u16string& APassword);
+
 } // namespace kalvor

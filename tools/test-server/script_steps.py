@@ -13,7 +13,9 @@ _STEP_KEYS = {
     "body_b64": str, "delay_ms": int, "gate": str, "chunks": list, "no_last_chunk": bool,
     "cut_after": int, "close": bool, "hold": bool,
 }
-_CHUNK_KEYS = {"data": str, "data_b64": str, "delay_ms": int, "gate": str}
+_CHUNK_KEYS = {"data": str, "data_b64": str, "fill": int, "delay_ms": int, "gate": str}
+# A "fill" chunk goes out in pieces of this size, so a large one needs no large buffer.
+FILL_PIECE = 64 * 1024
 
 
 def _check_keys(obj, allowed, what):
@@ -30,6 +32,8 @@ def _check_keys(obj, allowed, what):
             raise ValueError("%s: member %r must not be negative" % (what, key))
     if "data" in obj and "data_b64" in obj or "body" in obj and "body_b64" in obj:
         raise ValueError("%s: give the text or the base64 form, not both" % what)
+    if "fill" in obj and ("data" in obj or "data_b64" in obj):
+        raise ValueError("%s: fill excludes data and data_b64" % what)
 
 
 def _decode(obj, text_key, b64_key):
@@ -123,7 +127,14 @@ def play(handler, step, state):
             if not _pause(conn, epoch, state, chunk.get("delay_ms", 0), chunk.get("gate")):
                 handler.close_connection = True
                 return
-            wire.write_chunk(out, _decode(chunk, "data", "data_b64"))
+            if "fill" in chunk:
+                left = chunk["fill"]
+                while left > 0:
+                    piece = min(left, FILL_PIECE)
+                    wire.write_chunk(out, b"x" * piece)
+                    left -= piece
+            else:
+                wire.write_chunk(out, _decode(chunk, "data", "data_b64"))
         if step.get("no_last_chunk"):
             handler.close_connection = True
             return

@@ -128,6 +128,15 @@ class ServerTest(unittest.TestCase):
                     self.assertIn(header, head)
                     self.assertEqual(got, body)
 
+    def test_fill_chunk_sends_that_many_bytes_in_pieces(self):
+        self.script({"chunks": [{"data": "<"}, {"fill": 70000}, {"data": ">"}]})
+        sock = self.raw(b"GET /api/tags HTTP/1.1\r\nHost: x\r\n\r\n")
+        data = self.read_until(sock, b"\r\n0\r\n\r\n")
+        sock.close()
+        body = data.partition(b"\r\n\r\n")[2]
+        self.assertIn(b"\r\n10000\r\n" + b"x" * 65536 + b"\r\n", body)
+        self.assertTrue(body.endswith(b"1170\r\n" + b"x" * 4464 + b"\r\n1\r\n>\r\n0\r\n\r\n"))
+
     def test_hold_ends_when_client_closes(self):
         self.script({"hold": True})
         sock = self.raw(b"GET /api/tags HTTP/1.1\r\nHost: x\r\n\r\n")
@@ -176,7 +185,8 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(self.call("GET", "/__control/script"), (200, b"[]"))
 
     def test_bad_script_is_refused(self):
-        for steps in ['{"status":200}', '[{"stauts":200}]', '[{"chunks":[], "body":"x"}]']:
+        for steps in ['{"status":200}', '[{"stauts":200}]', '[{"chunks":[], "body":"x"}]',
+                      '[{"chunks":[{"fill":3,"data":"x"}]}]']:
             with self.subTest(steps):
                 self.assertEqual(self.call("POST", "/__control/script", steps)[0], 400)
 

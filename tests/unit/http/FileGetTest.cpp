@@ -37,7 +37,8 @@ protected:
   void SetUp() override {
     THTTPTest::SetUp();
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Root = fs::temp_directory_path() / (std::string("kalvor-http-") + info->name());
+    // In the build's own test folder: the presets' runs go side by side and must not share it.
+    Root = fs::current_path() / (std::string("kalvor-http-") + info->name());
     fs::remove_all(Root);
     fs::create_directories(Root / "My Dir");
   }

@@ -30,20 +30,35 @@ struct TMessage {
   int32_t Data;
 };
 
-// Reads the answer bytes that arrived since the last message, then discards them, as a streaming
-// reader would. OnMessage runs after that, for a test's own reaction.
+inline bool Succeeded(const TFailure& AFailure) {
+  return !AFailure.Failed();
+}
+
+// Records every callback message and takes the answer through the body receiver, as a streaming
+// reader would: each chunk once. A new answer (headers message) starts Answer afresh. OnMessage
+// runs after that, for a test's own reaction.
 class TCallbackLog {
 public:
   std::vector<TMessage> Messages;
-  std::string Answer;        // the answer bytes of the current attempt
-  int64_t LargestUnread = 0; // most unread bytes seen at one message
-  bool Discard = true;
+  std::string Answer;      // the answer bytes of the current attempt
+  size_t Chunks = 0;       // receiver calls in all attempts
+  size_t LargestChunk = 0; // most bytes in one receiver call
   std::function<void(THTTPClient&, uint32_t, int32_t)> OnMessage;
 
   THTTPCallbackProc Proc() {
     return [this](THTTPClient& ASender, uint32_t AMsg, int32_t AData) {
       Record(ASender, AMsg, AData);
     };
+  }
+  THTTPTransferOptions Options() {
+    THTTPTransferOptions options;
+    options.Receiver = [this](std::string_view AChunk) {
+      ++Chunks;
+      LargestChunk = std::max(LargestChunk, AChunk.size());
+      Answer.append(AChunk.data(), AChunk.size());
+      return true;
+    };
+    return options;
   }
 
   size_t Count(uint32_t AMsg) const {
@@ -54,24 +69,11 @@ public:
 private:
   void Record(THTTPClient& ASender, uint32_t AMsg, int32_t AData) {
     Messages.push_back({AMsg, AData});
-    // At destruction the last transfer's answer is gone already; Answer keeps it.
-    if (AMsg == kHTTPMsgDestroy)
-      return;
-    if (ASender.ReceivedSize() < fPosition) { // a new attempt starts again at 0
-      fPosition = 0;
+    if (AMsg == kHTTPMsgHeaders)
       Answer.clear();
-    }
-    const std::string_view fresh = ASender.ReceivedFrom(fPosition);
-    LargestUnread = std::max<int64_t>(LargestUnread, static_cast<int64_t>(fresh.size()));
-    Answer.append(fresh.data(), fresh.size());
-    fPosition += static_cast<int64_t>(fresh.size());
-    if (Discard)
-      ASender.DiscardBefore(fPosition);
     if (OnMessage)
       OnMessage(ASender, AMsg, AData);
   }
-
-  int64_t fPosition = 0;
 };
 
 // Every test starts and ends with the module's initial settings.

@@ -1,4 +1,6 @@
 // PercentDecode: one character per escape from 1 to 255; anything else after "%" is dropped.
+#include "net/PercentDecode.h"
+
 #include "HTTPTestSupport.h"
 
 namespace kalvor::test {

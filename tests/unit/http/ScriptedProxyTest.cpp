@@ -58,7 +58,7 @@ TEST_F(ScriptedProxyTest, BasicSendsTheCredentialsWithTheFirstRequest) {
   Server.Script(R"([{"path": "/api/pull", "body": "through"}])");
   THTTPWrapper wrapper(nullptr);
   wrapper.HTTPBasicAuthProxy();
-  EXPECT_TRUE(wrapper.Post(std::u16string(kProxiedOnlyURL), kPullBody));
+  EXPECT_TRUE(Succeeded(wrapper.Post(std::u16string(kProxiedOnlyURL), kPullBody)));
   const auto requests = Server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(Header(requests[0], "proxy-authorization"), kBasicCredentials);
@@ -79,7 +79,7 @@ TEST_F(ScriptedProxyTest, BasicWithoutBothCredentialsSendsNone) {
     UseProxy(c.User, c.Password);
     THTTPWrapper wrapper(nullptr);
     wrapper.HTTPBasicAuthProxy();
-    EXPECT_TRUE(wrapper.Post(std::u16string(kProxiedOnlyURL), kPullBody));
+    EXPECT_TRUE(Succeeded(wrapper.Post(std::u16string(kProxiedOnlyURL), kPullBody)));
     const auto requests = Server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(Header(requests[0], "proxy-authorization"), "");
@@ -106,9 +106,9 @@ TEST_F(ScriptedProxyTest, AdvancedAnswersTheSchemeTheProxyChallengesWith) {
     Server.Script("[" + Challenge(1, c.Challenge) +
                   R"(, {"path": "/api/pull", "body": "through"}])");
     TCallbackLog log;
-    THTTPWrapper wrapper(log.Proc());
+    THTTPWrapper wrapper(log.Proc(), log.Options());
     wrapper.HTTPAdvancedAuthProxy();
-    EXPECT_TRUE(wrapper.Post(std::u16string(kProxiedOnlyURL), kPullBody));
+    EXPECT_TRUE(Succeeded(wrapper.Post(std::u16string(kProxiedOnlyURL), kPullBody)));
     EXPECT_EQ(log.Answer, "through");
     const auto requests = Server.Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -179,7 +179,8 @@ TEST_F(ScriptedProxyTest, FallbackOrderTable) {
     UseProxy(c.User, c.Password, c.DeadProxy);
     Settings().HTTPLastError.clear();
     TCallbackLog log;
-    EXPECT_EQ(PostWithProxyFallback(DirectURL(), kPullBody, log.Proc()), c.Result);
+    EXPECT_EQ(Succeeded(PostWithProxyFallback(DirectURL(), kPullBody, log.Proc(), log.Options())),
+              c.Result);
     const auto requests = Server.Requests();
     ASSERT_EQ(requests.size(), c.Credentials.size());
     for (size_t i = 0; i < requests.size(); ++i) {
@@ -204,9 +205,9 @@ TEST_F(ScriptedProxyTest, NoMessageShowsTheProxyPassword) {
     if (AMsg == kHTTPMsgHeaders)
       throw std::runtime_error("refused pa:ss w@rd here");
   };
-  THTTPWrapper wrapper(log.Proc());
+  THTTPWrapper wrapper(log.Proc(), log.Options());
   wrapper.HTTPBasicAuthProxy();
-  EXPECT_FALSE(wrapper.Post(std::u16string(kProxiedOnlyURL), kPullBody));
+  EXPECT_FALSE(Succeeded(wrapper.Post(std::u16string(kProxiedOnlyURL), kPullBody)));
   EXPECT_EQ(Settings().HTTPLastError, u"refused *** here");
 }
 

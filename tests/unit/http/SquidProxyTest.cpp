@@ -52,7 +52,8 @@ TEST_F(SquidProxyTest, FallbackTable) {
     UseProxy(c.Port, c.User, c.Password);
     Settings().HTTPLastError.clear();
     TCallbackLog log;
-    EXPECT_TRUE(PostWithProxyFallback(U16(OriginAddress("/echo")), kBody, log.Proc()));
+    EXPECT_TRUE(Succeeded(
+        PostWithProxyFallback(U16(OriginAddress("/echo")), kBody, log.Proc(), log.Options())));
     EXPECT_NE(log.Answer.find(R"("body": "{\"name\":\"llama3.2\"}")"), std::string::npos)
         << log.Answer;
     EXPECT_NE(log.Answer.find(c.Proxied ? kViaSquid : kDirect), std::string::npos) << log.Answer;
@@ -94,9 +95,9 @@ TEST_F(SquidProxyTest, EachConfigurationOnItsOwn) {
     UseProxy(c.Port, kProxyUser, c.Password);
     Settings().HTTPLastError.clear();
     TCallbackLog log;
-    THTTPWrapper wrapper(log.Proc());
+    THTTPWrapper wrapper(log.Proc(), log.Options());
     (wrapper.*c.Configure)();
-    EXPECT_EQ(wrapper.Post(U16(OriginAddress("/echo")), kBody), c.Result);
+    EXPECT_EQ(Succeeded(wrapper.Post(U16(OriginAddress("/echo")), kBody)), c.Result);
     if (c.Result) {
       EXPECT_NE(log.Answer.find(c.Answer), std::string::npos) << log.Answer;
       EXPECT_EQ(Settings().HTTPLastError, u"");

@@ -14,7 +14,8 @@ TEST_F(SystemProxyTest, ModeTwoFindsNoProxyHere) {
   Settings().ProxyUser = u"user";
   Settings().ProxyPassword = u"secret";
   TCallbackLog log;
-  EXPECT_TRUE(PostWithProxyFallback(U16(OriginAddress("/echo")), "{}", log.Proc()));
+  EXPECT_TRUE(Succeeded(
+      PostWithProxyFallback(U16(OriginAddress("/echo")), "{}", log.Proc(), log.Options())));
   EXPECT_EQ(Settings().ProxyAddress, u"");
   EXPECT_EQ(Settings().ProxyPort, 0);
   EXPECT_EQ(Settings().ProxyUser, u"");

@@ -95,7 +95,8 @@ TEST_F(SystemProxyTest, RegistryValuesTable) {
       Settings().ProxyUser = u"stale";
       Settings().ProxyPassword = u"stale";
       TCallbackLog log;
-      EXPECT_TRUE(PostWithProxyFallback(U16(OriginAddress("/echo")), "{}", log.Proc()));
+      EXPECT_TRUE(Succeeded(
+          PostWithProxyFallback(U16(OriginAddress("/echo")), "{}", log.Proc(), log.Options())));
       EXPECT_EQ(Settings().ProxyAddress, c.Address);
       EXPECT_EQ(Settings().ProxyPort, c.Port);
       EXPECT_EQ(Settings().ProxyUser, u"");

@@ -29,12 +29,12 @@ TEST_F(TLSTest, SelfSignedServerIsRefused) {
     Settings().ProxyPort = c.ProxyPort;
     Settings().HTTPLastError.clear();
     TCallbackLog log;
-    THTTPWrapper wrapper(log.Proc());
+    THTTPWrapper wrapper(log.Proc(), log.Options());
     if (c.ProxyPort)
       wrapper.HTTPBasicAuthProxy();
     else
       wrapper.HTTPNoProxy();
-    EXPECT_FALSE(wrapper.Post(U16(c.URL), "{}"));
+    EXPECT_EQ(wrapper.Post(U16(c.URL), "{}").Kind, TFailureKind::TLS);
     EXPECT_EQ(log.Answer, "");
     EXPECT_EQ(log.Count(kHTTPMsgHeaders), 0u);
     EXPECT_FALSE(Settings().HTTPLastError.empty());

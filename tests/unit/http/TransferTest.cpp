@@ -48,7 +48,7 @@ TEST_F(TransferTest, EachPartOfTheAnswerReachesTheCallbackWhenItArrives) {
   TCallbackLog log;
   log.OnMessage = [&](THTTPClient&, uint32_t AMsg, int32_t AData) {
     if (AMsg == kHTTPMsgHeaders)
-      answerEmptyAtHeaders = log.Answer.empty();
+      answerEmptyAtHeaders = log.Chunks == 0;
     if (AMsg != kHTTPMsgWork || log.Answer.size() != (snapshots.size() + 1) * 2048)
       return;
     snapshots.push_back({log.Answer.size(), AData});
@@ -59,7 +59,8 @@ TEST_F(TransferTest, EachPartOfTheAnswerReachesTheCallbackWhenItArrives) {
       Server.ReleaseGate("third");
   };
 
-  EXPECT_TRUE(PostWithProxyFallback(URL("/api/pull"), kPullBody, log.Proc()));
+  EXPECT_TRUE(
+      Succeeded(PostWithProxyFallback(URL("/api/pull"), kPullBody, log.Proc(), log.Options())));
 
   ASSERT_EQ(snapshots.size(), 3u);
   for (size_t i = 0; i < snapshots.size(); ++i) {
@@ -73,13 +74,13 @@ TEST_F(TransferTest, EachPartOfTheAnswerReachesTheCallbackWhenItArrives) {
   ASSERT_FALSE(log.Messages.empty());
   EXPECT_EQ(log.Messages.back().Msg, kHTTPMsgDestroy);
   EXPECT_EQ(log.Count(kHTTPMsgDestroy), 1u);
-  EXPECT_EQ(log.LargestUnread, 2048);
+  EXPECT_EQ(log.LargestChunk, 2048u);
   EXPECT_EQ(Settings().HTTPLastError, u"");
 }
 
 TEST_F(TransferTest, PostSendsTheBodyAsGivenAndNothingElseOfItsOwn) {
   Server.Script(R"([{"path": "/api/pull", "body": "{\"status\":\"success\"}\n"}])");
-  EXPECT_TRUE(PostWithProxyFallback(URL("/api/pull"), kPullBody, nullptr));
+  EXPECT_TRUE(Succeeded(PostWithProxyFallback(URL("/api/pull"), kPullBody, nullptr)));
   const auto requests = Server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Method, "POST");
@@ -97,7 +98,7 @@ TEST_F(TransferTest, WithoutCallbackTransfersWorkUnchanged) {
                     {"path": "/api/file", "body": "got it"}])");
   THTTPWrapper wrapper(nullptr);
   wrapper.HTTPNoProxy();
-  EXPECT_TRUE(wrapper.Post(URL("/api/pull"), kPullBody));
+  EXPECT_TRUE(Succeeded(wrapper.Post(URL("/api/pull"), kPullBody)));
   std::ostringstream out;
   wrapper.Get(URL("/api/file"), out);
   EXPECT_EQ(out.str(), "got it");
@@ -115,7 +116,10 @@ TEST_F(TransferTest, DisconnectAbortsTheRunningTransfer) {
     if (AMsg == kHTTPMsgWork && !log.Answer.empty() && disconnects++ == 0)
       ASender.Disconnect();
   };
-  EXPECT_FALSE(PostWithProxyFallback(URL("/api/pull"), kPullBody, log.Proc()));
+  const TFailure failure =
+      PostWithProxyFallback(URL("/api/pull"), kPullBody, log.Proc(), log.Options());
+  EXPECT_EQ(failure.Kind, TFailureKind::Cancelled);
+  EXPECT_EQ(failure.Text, u"The transfer was aborted.");
   EXPECT_EQ(log.Answer, "{\"status\":\"pulling\"}\n");
   EXPECT_EQ(Settings().HTTPLastError, u"The transfer was aborted.");
   EXPECT_EQ(Server.Requests().size(), 1u); // one attempt only
@@ -130,19 +134,20 @@ TEST_F(TransferTest, FailedAttemptsTable) {
     size_t Requests;
     const char* Message; // HTTPLastError, or a part of it for transport failures
     bool ExactMessage;
+    TFailureKind Kind;
   };
   static const TCase cases[] = {
-      {"unreachable server", "", "", 0, "127.0.0.1", false},
+      {"unreachable server", "", "", 0, "127.0.0.1", false, TFailureKind::Refused},
       {"connection closed without an answer", R"([{"path": "/api/pull", "close": true}])",
-       "/api/pull", 1, "", false},
+       "/api/pull", 1, "", false, TFailureKind::Transport},
       {"answer cut short", R"([{"path": "/api/pull", "body": "{\"status\":1}", "cut_after": 4}])",
-       "/api/pull", 1, "", false},
+       "/api/pull", 1, "", false, TFailureKind::Transport},
       {"not found", R"([{"path": "/api/pull", "status": 404, "body": "{\"error\":\"no\"}"}])",
-       "/api/pull", 1, "HTTP/1.1 404 Not Found", true},
+       "/api/pull", 1, "HTTP/1.1 404 Not Found", true, TFailureKind::HTTPStatus},
       {"redirect without a location", R"([{"path": "/api/pull", "status": 302}])", "/api/pull", 1,
-       "HTTP/1.1 302 Found", true},
+       "HTTP/1.1 302 Found", true, TFailureKind::HTTPStatus},
       {"server error", R"([{"path": "/api/pull", "status": 500, "body": "{\"error\":\"boom\"}"}])",
-       "/api/pull", 1, "HTTP/1.1 500 Internal Server Error", true},
+       "/api/pull", 1, "HTTP/1.1 500 Internal Server Error", true, TFailureKind::HTTPStatus},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -154,7 +159,10 @@ TEST_F(TransferTest, FailedAttemptsTable) {
       url = URL(c.Path);
     }
     TCallbackLog log;
-    EXPECT_FALSE(PostWithProxyFallback(url, kPullBody, log.Proc()));
+    const TFailure failure = PostWithProxyFallback(url, kPullBody, log.Proc(), log.Options());
+    EXPECT_EQ(failure.Kind, c.Kind);
+    // The caller is told what HTTPLastError keeps.
+    EXPECT_EQ(failure.Text, Settings().HTTPLastError);
     EXPECT_EQ(Server.Requests().size(), c.Requests);
     const std::string message = Ascii(Settings().HTTPLastError);
     EXPECT_FALSE(message.empty());
@@ -171,7 +179,8 @@ TEST_F(TransferTest, TheCallbackSeesTheAnswerOfAnErrorStatus) {
   Server.Script(R"([{"path": "/api/pull", "status": 404,
                      "body": "{\"error\":\"pull model manifest: file does not exist\"}"}])");
   TCallbackLog log;
-  EXPECT_FALSE(PostWithProxyFallback(URL("/api/pull"), kPullBody, log.Proc()));
+  EXPECT_FALSE(
+      Succeeded(PostWithProxyFallback(URL("/api/pull"), kPullBody, log.Proc(), log.Options())));
   EXPECT_EQ(log.Answer, "{\"error\":\"pull model manifest: file does not exist\"}");
 }
 
@@ -179,7 +188,8 @@ TEST_F(TransferTest, RedirectsAreFollowed) {
   Server.Script(R"([{"path": "/api/pull", "status": 302, "headers": {"Location": "/api/moved"}},
                     {"path": "/api/moved", "body": "arrived"}])");
   TCallbackLog log;
-  EXPECT_TRUE(PostWithProxyFallback(URL("/api/pull"), kPullBody, log.Proc()));
+  EXPECT_TRUE(
+      Succeeded(PostWithProxyFallback(URL("/api/pull"), kPullBody, log.Proc(), log.Options())));
   EXPECT_EQ(log.Answer, "arrived");
   const auto requests = Server.Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -238,7 +248,9 @@ TEST_F(TransferTest, CallbackFailuresTable) {
       if (AMsg == c.FailingMsg)
         throw std::runtime_error("callee failed");
     };
-    EXPECT_EQ(PostWithProxyFallback(URL("/api/pull"), kPullBody, log.Proc()), c.Result);
+    EXPECT_EQ(
+        Succeeded(PostWithProxyFallback(URL("/api/pull"), kPullBody, log.Proc(), log.Options())),
+        c.Result);
     EXPECT_EQ(log.Answer, c.Answer);
     EXPECT_EQ(Settings().HTTPLastError, u"callee failed");
     EXPECT_EQ(log.Messages.back().Msg, kHTTPMsgDestroy);
@@ -249,7 +261,8 @@ TEST_F(TransferTest, ProxyVariablesOfTheEnvironmentAreIgnored) {
   SetMisleadingProxyEnvironment();
   Server.Script(R"([{"path": "/api/pull", "body": "direct"}])");
   TCallbackLog log;
-  EXPECT_TRUE(PostWithProxyFallback(URL("/api/pull"), kPullBody, log.Proc()));
+  EXPECT_TRUE(
+      Succeeded(PostWithProxyFallback(URL("/api/pull"), kPullBody, log.Proc(), log.Options())));
   EXPECT_EQ(log.Answer, "direct");
   ASSERT_EQ(Server.Requests().size(), 1u);
 }

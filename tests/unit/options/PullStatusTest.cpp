@@ -1,7 +1,9 @@
 // The download's status stream: lines joined across reads with bounded memory, and what each
 // status line tells the install flow.
 #include "kalvor/PullStatusReader.h"
+#include "net/AnswerLimits.h"
 #include "platform/Utf16.h"
+#include "json/PullStatusLine.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +75,7 @@ TEST(PullStatusReaderTest, EverySplitPositionGivesTheSameLines) {
 }
 
 TEST(PullStatusReaderTest, OverlongLineIsDroppedAndMemoryStaysBounded) {
-  const size_t limit = TPullStatusReader::kMaxLineBytes;
+  const size_t limit = kMaxPullLineBytes;
   struct TCase {
     const char* Name;
     std::vector<std::string> Reads;
