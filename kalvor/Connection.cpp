@@ -30,7 +30,8 @@ TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
       fReadAddress(ASettings.ReadAddress), fRESTClient(std::make_unique<TRESTClient>()),
       fRESTResponse(std::make_unique<TRESTResponse>()),
       fRESTRequest(std::make_unique<TRESTRequest>(*fRESTClient, *fRESTResponse)),
-      fCatalogue(*fState, *fRESTRequest) {
+      fCatalogue(*fState, *fRESTRequest), fPullSilenceLimit(ASettings.PullSilenceLimit),
+      fDeleteSilenceLimit(ASettings.DeleteSilenceLimit) {
   // Otherwise the base address stays empty until ServerAddress has read it: construction runs
   // under the loader lock, where neither the environment nor the registry may be read, and a
   // request that skipped ServerAddress fails instead of reaching a default silently.
@@ -196,9 +197,9 @@ bool TKalvorAIEngine::SetProgressCallback(TExternalProgressCallback ACallback, i
 }
 
 bool TKalvorAIEngine::CancelConfigurationTask() {
-  ConfigCanceled = true;
-  // Wakes a download that waits for a silent server; a deletion stops after it has ended.
-  fPullCancel.Cancel();
+  // Ends a running download at once, also one that waits for a silent server; a deletion runs
+  // to its end and the flow stops after it.
+  fDownload.Cancel();
   return true;
 }
 

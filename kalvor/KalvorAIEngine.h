@@ -6,8 +6,8 @@
 #include "Catalogue.h"
 #include "ComplexAction.h"
 #include "ContextWindow.h"
+#include "ModelDownload.h"
 #include "ModuleState.h"
-#include "PullStatusReader.h"
 #include "ServerAddress.h"
 #include "engine/AIEngine.h"
 #include "net/RESTClient.h"
@@ -40,6 +40,9 @@ struct TKalvorEngineSettings {
   // Called once, when a request first needs the address; unused when BaseURL is set (that
   // server counts as this machine's). Default: ReadServerAddress.
   std::function<TServerAddress()> ReadAddress;
+  // How long a download or a deletion may stay silent before it fails.
+  std::chrono::milliseconds PullSilenceLimit = kPullSilenceLimit;
+  std::chrono::milliseconds DeleteSilenceLimit = kDeleteSilenceLimit;
 };
 
 class TKalvorAIEngine : public TAIEngine,
@@ -140,13 +143,13 @@ public:
   // A part of the action could not be stored: executing it fails until it is started again.
   void SpoilComplexAction() noexcept { fAction.Incomplete = true; }
 
-  // --- Fields ---
-  bool IsError = false;
-  std::vector<std::u16string> SelectedModels;
-  std::atomic<bool> ConfigCanceled{false};
-  // How long a download or a deletion may stay silent before it fails; tests shorten them.
-  std::chrono::milliseconds PullSilenceLimit = kPullSilenceLimit;
-  std::chrono::milliseconds DeleteSilenceLimit = kDeleteSilenceLimit;
+  // --- Install flow ---
+  // The models the user chose (SetOptsValues), as ids.
+  const std::vector<std::u16string>& SelectedModels() const { return fSelectedModels; }
+  // The same choice given as ids, as SetOptsValues gives it from the options page.
+  void SelectModels(std::vector<std::u16string> AIDs) { fSelectedModels = std::move(AIDs); }
+  // True once CancelConfigurationTask has stopped the running install flow.
+  bool IsConfigurationCancelled() const { return fDownload.IsCancelled(); }
 
 private:
   // --- Generation (Generation.cpp) ---
@@ -169,13 +172,7 @@ private:
   std::vector<bool> UncheckedInstalledModels();
   void DeleteModel(size_t AIndex);
   void PullModel(const std::u16string& AModelID);
-  // The download's progress hook: a new answer starts its lines afresh; stops on cancel.
-  void PullProgress(THTTPClient& Sender, uint32_t Msg);
-  // Takes the download's answer as it arrives; false stops the transfer.
-  bool ReceivePullBytes(std::string_view AChunk);
-  void HandlePullStatusLine(std::string_view ALine);
-  TPullStatusReader fPullLines; // the unfinished status line between two reads
-  TTransferCancel fPullCancel;  // reaches the running download from CancelConfigurationTask
+  std::vector<std::u16string> fSelectedModels;
 
   void ConfigureRESTObjects();
   // Execute of the engine's request, or the address's failure without sending anything.
@@ -198,6 +195,9 @@ private:
   TRESTResponse fInfoResponse;
   TRESTRequest fInfoRequest{*fRESTClient, fInfoResponse};
   TContextWindow fContextWindow{fInfoRequest};
+  TModelDownload fDownload{*fState};
+  std::chrono::milliseconds fPullSilenceLimit;
+  std::chrono::milliseconds fDeleteSilenceLimit;
   TComplexAction fAction;
   TFailure fLastError;
 };

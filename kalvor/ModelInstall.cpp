@@ -6,14 +6,10 @@
 #include "OptionsItems.h"
 
 #include "engine/Text.h"
-#include "net/AnswerLimits.h"
-#include "net/HTTPWrapper.h"
 #include "platform/Utf16.h"
 #include "json/JsonBody.h"
-#include "json/PullStatusLine.h"
 
 #include <algorithm>
-#include <new>
 
 namespace kalvor {
 
@@ -42,7 +38,7 @@ std::string NameBody(const std::u16string& AName) {
 bool TKalvorAIEngine::ConfigurePython() {
   if (!HasUsableServerAddress())
     return false;
-  ConfigCanceled = false;
+  fDownload.Rearm();
   const TModuleState& state = *fState;
 
   // Downwards, so removing an entry leaves the indexes still to be visited valid.
@@ -52,24 +48,24 @@ bool TKalvorAIEngine::ConfigurePython() {
       ReportProgress(state, 0, 0, LocalizedText(state.ProgressLanguage, kTextDeleting));
       DeleteModel(i);
     }
-    if (ConfigCanceled)
+    if (fDownload.IsCancelled())
       return true;
   }
 
-  if (SelectedModels.empty()) {
+  if (fSelectedModels.empty()) {
     ReportProgress(state, 0, 0, std::u16string());
     SetLastError({TFailureKind::NothingSelected,
                   LocalizedText(state.ProgressLanguage, kTextNothingSelected)});
     return false;
   }
 
-  for (const std::u16string& model : SelectedModels) {
+  for (const std::u16string& model : fSelectedModels) {
     if (IsModelInstalled(model))
       continue;
     fState->ProgressTitle = ReplaceAll(LocalizedText(state.ProgressLanguage, kTextDownloading),
                                        u"%s", ModelDisplayName(model));
     PullModel(model);
-    if (ConfigCanceled)
+    if (fDownload.IsCancelled())
       return true;
   }
   return true;
@@ -78,7 +74,7 @@ bool TKalvorAIEngine::ConfigurePython() {
 std::vector<bool> TKalvorAIEngine::UncheckedInstalledModels() {
   const auto& installed = fCatalogue.Models();
   const auto isSelected = [this](const std::u16string& AID) {
-    return std::find(SelectedModels.begin(), SelectedModels.end(), AID) != SelectedModels.end();
+    return std::find(fSelectedModels.begin(), fSelectedModels.end(), AID) != fSelectedModels.end();
   };
   // Only a model the page offered can have been unchecked. One that an item still checked stands
   // for stays, and so does one that provides a selected model: the downloads count that model as
@@ -98,7 +94,7 @@ std::vector<bool> TKalvorAIEngine::UncheckedInstalledModels() {
       continue;
     // An empty selection (a list value ending with ";") names no model.
     const bool provides =
-        std::any_of(SelectedModels.begin(), SelectedModels.end(), [&](const std::u16string& AID) {
+        std::any_of(fSelectedModels.begin(), fSelectedModels.end(), [&](const std::u16string& AID) {
           return !AID.empty() && EntryProvidesModel(installed[i].ID, AID);
         });
     unchecked[i] = !provides;
@@ -122,7 +118,7 @@ void TKalvorAIEngine::DeleteModel(size_t AIndex) {
     long Saved;
     ~TReadTimeout() { Request.ReadTimeoutMs = Saved; }
   } restore{request, request.ReadTimeoutMs};
-  request.ReadTimeoutMs = static_cast<long>(DeleteSilenceLimit.count());
+  request.ReadTimeoutMs = static_cast<long>(fDeleteSilenceLimit.count());
   if (const TFailure failure = request.Execute()) {
     // The model stays listed; the flow goes on with the next one.
     SetLastError({failure.Kind, u"Deleting " + installed[AIndex].ID + u" failed: " + failure.Text});
@@ -133,85 +129,19 @@ void TKalvorAIEngine::DeleteModel(size_t AIndex) {
 }
 
 void TKalvorAIEngine::PullModel(const std::u16string& AModelID) {
-  // The transfer's cancel first: a cancel that comes in between still sets ConfigCanceled.
-  fPullCancel.Reset();
-  ConfigCanceled = false;
   ClearLastError();
-  IsError = false;
-  const std::string body = NameBody(AModelID);
-  fPullLines.Reset();
-
-  THTTPTransferOptions options;
-  options.Receiver = [this](std::string_view AChunk) { return ReceivePullBytes(AChunk); };
-  options.SilenceLimit = PullSilenceLimit;
-  options.Cancel = &fPullCancel;
-  const TFailure failure = PostWithProxyFallback(
-      fRESTClient->BaseURL + u"/pull", body,
-      [this](THTTPClient& Sender, uint32_t Msg, int32_t) { PullProgress(Sender, Msg); },
-      std::move(options));
-
+  const TFailure failure =
+      fDownload.Run(fRESTClient->BaseURL + u"/pull", AModelID, fPullSilenceLimit);
   if (failure.Kind == TFailureKind::Cancelled)
-    ConfigCanceled = true;
-  if (ConfigCanceled) {
-    fPullLines.Reset();
-    return;
-  }
-  // The stream has ended, so a last line without its line feed is complete.
-  fPullLines.Finish([this](std::string_view ALine) { HandlePullStatusLine(ALine); });
+    return; // the host asked for it: no error, nothing recorded
   if (failure) {
-    if (!IsError)
-      SetLastError({failure.Kind, u"Downloading " + AModelID + u" failed" +
-                                      (failure.Text.empty() ? u"." : u": " + failure.Text)});
+    SetLastError(failure);
     return;
   }
-  if (IsError)
-    return;
   try {
     fCatalogue.Add(AModelID);
   } catch (...) {
     // Out of memory: the model is on the server and appears with the next listing.
-  }
-}
-
-void TKalvorAIEngine::PullProgress(THTTPClient& Sender, uint32_t Msg) {
-  // A new answer begins (a redirect's target, the next attempt of a proxy fallback): nothing of
-  // an earlier one may join its lines.
-  if (Msg == kHTTPMsgHeaders)
-    fPullLines.Reset();
-  if (ConfigCanceled)
-    Sender.Disconnect();
-}
-
-bool TKalvorAIEngine::ReceivePullBytes(std::string_view AChunk) {
-  if (ConfigCanceled)
-    return false;
-  try {
-    fPullLines.Feed(AChunk, [this](std::string_view ALine) { HandlePullStatusLine(ALine); });
-  } catch (const std::bad_alloc&) {
-    // The line that did not fit is lost; the stream goes on.
-  }
-  return !ConfigCanceled;
-}
-
-void TKalvorAIEngine::HandlePullStatusLine(std::string_view ALine) {
-  // Once the host asked to stop, it is told nothing more about this download.
-  if (ConfigCanceled)
-    return;
-  try {
-    TPullStatusLine line = ReadPullStatusLine(ALine);
-    switch (line.Kind) {
-    case TPullStatusLine::TKind::Progress:
-      ReportProgress(*fState, line.Percent, 100, fState->ProgressTitle);
-      break;
-    case TPullStatusLine::TKind::Error:
-      SetLastError({TFailureKind::ServerError, CutText(line.Error, kMaxQuotedErrorChars)});
-      IsError = true;
-      break;
-    case TPullStatusLine::TKind::Ignored:
-      break;
-    }
-  } catch (...) {
-    // A failure ends the work on this line only.
   }
 }
 

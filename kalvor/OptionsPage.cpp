@@ -88,9 +88,9 @@ bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
       break;
     }
   }
-  SelectedModels.clear();
+  fSelectedModels.clear();
   for (const std::u16string_view item : SplitAt(checked, u';'))
-    SelectedModels.push_back(ModelIDFromDisplayName(std::u16string(item)));
+    fSelectedModels.push_back(ModelIDFromDisplayName(std::u16string(item)));
   return true;
 }
 

@@ -49,7 +49,7 @@ TEST_F(EngineAddressTest, EveryRequestGoesToTheAddressInTheVariable) {
   EXPECT_TRUE(engine.ExecComplexAction(out));
   ASSERT_TRUE(engine.SetOptsValues(u"1="));
   EXPECT_FALSE(engine.ConfigurePython()); // deleted, then nothing selected
-  engine.SelectedModels = {u"phi3"};
+  engine.SelectModels({u"phi3"});
   EXPECT_TRUE(engine.ConfigurePython());
   EXPECT_EQ(engine.GetLastEngineError(), u"");
 
@@ -90,7 +90,7 @@ TEST_F(EngineAddressTest, UnusableAddressFailsEveryOperationQuotingIt) {
        [&](TKalvorAIEngine& E) { return E.TranslateText(u"Hallo", u"de", u"en", u"", out); }},
       {"ConfigurePython",
        [](TKalvorAIEngine& E) {
-         E.SelectedModels = {u"phi3"};
+         E.SelectModels({u"phi3"});
          return E.ConfigurePython();
        }},
   };

@@ -234,7 +234,7 @@ TEST_F(InstallFlowTest, DeletesOnlyWhatThePageOfferedAndTheUserUnchecked) {
 TEST_F(InstallFlowTest, NothingToDoSendsNothingAndReportsNothing) {
   auto engine = MakeEngine();
   Install(*engine, {u"llama3.2:latest", u"custom:1"});
-  engine->SelectedModels = {u"llama3.2:latest", u"custom:1"};
+  engine->SelectModels({u"llama3.2:latest", u"custom:1"});
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_TRUE(Server.Requests().empty());
   EXPECT_TRUE(Calls.empty());
@@ -245,7 +245,7 @@ TEST_F(InstallFlowTest, FailedDeletionKeepsTheModelAndGoesOn) {
   auto engine = MakeEngine();
   Install(*engine, {u"a:1", u"b:2", u"c:3"});
   Server.Script(R"([{"path":"/api/delete","status":500,"body":"{\"error\":\"busy\"}"}])");
-  engine->SelectedModels = {u"a:1"};
+  engine->SelectModels({u"a:1"});
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_EQ(Bodies(Server.Requests(), "DELETE"),
             (std::vector<std::string>{R"({"name":"c:3"})", R"({"name":"b:2"})"}));
@@ -338,7 +338,7 @@ TEST_F(InstallFlowTest, PullStreams) {
     Install(*engine, {});
     Server.Script("[" + PullStep(c.Chunks) + "]");
     Calls.clear();
-    engine->SelectedModels = {u"llama3.2"};
+    engine->SelectModels({u"llama3.2"});
     EXPECT_TRUE(engine->ConfigurePython());
 
     const auto requests = Server.Requests();
@@ -348,7 +348,7 @@ TEST_F(InstallFlowTest, PullStreams) {
     EXPECT_EQ(requests[0].Body, R"({"name":"llama3.2"})");
     EXPECT_EQ(Calls, c.Calls);
     EXPECT_EQ(State.ProgressTitle, kLlamaTitle);
-    EXPECT_EQ(engine->IsError, c.IsError);
+    EXPECT_EQ((engine->LastErrorKind() == TFailureKind::ServerError), c.IsError);
     EXPECT_EQ(Utf16ToUtf8(engine->GetLastEngineError()), Utf16ToUtf8(c.Error));
     if (c.Added) {
       ASSERT_EQ(State.InstalledModels.size(), 1u);
@@ -402,11 +402,11 @@ TEST_F(InstallFlowTest, LineSplitBetweenTwoReadsIsJoined) {
                   "]");
     Calls.clear();
     OnCall = [this](const TCall&) { Server.ReleaseGate("second-half"); };
-    engine->SelectedModels = {u"llama3.2"};
+    engine->SelectModels({u"llama3.2"});
     EXPECT_TRUE(engine->ConfigurePython());
     OnCall = nullptr;
     EXPECT_EQ(Calls, c.Calls);
-    EXPECT_EQ(engine->IsError, !c.Added);
+    EXPECT_EQ((engine->LastErrorKind() == TFailureKind::ServerError), !c.Added);
     EXPECT_EQ(State.InstalledModels.size(), c.Added ? 1u : 0u);
   }
 }
@@ -420,14 +420,14 @@ TEST_F(InstallFlowTest, GermanTexts) {
                            "\n",
                            ""}}) +
                 "]");
-  engine->SelectedModels = {u"llama3.2"};
+  engine->SelectModels({u"llama3.2"});
   EXPECT_TRUE(engine->ConfigurePython());
   const std::u16string title = u"Lade Llama 3.2. Das kann eine Weile dauern\u2026";
   EXPECT_EQ(Calls, (std::vector<TCall>{{0, 0, u"L\u00F6sche\u2026"}, {50, 100, title}}));
   EXPECT_EQ(State.ProgressTitle, title);
 
   Calls.clear();
-  engine->SelectedModels.clear();
+  engine->SelectModels({});
   EXPECT_FALSE(engine->ConfigurePython());
   EXPECT_EQ(engine->GetLastEngineError(),
             u"Kein Sprachmodell wurde ausgew\u00E4hlt.\r\rBitte w\u00E4hlen "
@@ -440,11 +440,11 @@ TEST_F(InstallFlowTest, LaterPullClearsAnEarlierError) {
   Install(*engine, {});
   Server.Script("[" + PullStep({{"{\"error\":\"first failed\"}\n", ""}}) + "," +
                 PullStep({{"{\"status\":\"success\"}\n", ""}}) + "]");
-  engine->SelectedModels = {u"llama3.2", u"phi3"};
+  engine->SelectModels({u"llama3.2", u"phi3"});
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_EQ(Bodies(Server.Requests(), "POST"),
             (std::vector<std::string>{R"({"name":"llama3.2"})", R"({"name":"phi3"})"}));
-  EXPECT_FALSE(engine->IsError);
+  EXPECT_FALSE((engine->LastErrorKind() == TFailureKind::ServerError));
   EXPECT_EQ(engine->GetLastEngineError(), u"");
   EXPECT_EQ(InstalledIDs(), std::vector<std::u16string>{u"phi3"});
   EXPECT_EQ(State.ProgressTitle, u"Downloading Phi-3. This can take some time\u2026");
@@ -479,7 +479,7 @@ TEST_F(InstallFlowTest, CancelFromInsideTheCallbackStopsTheFlow) {
                           {"{\"status\":\"success\"}\n", "never"}}) +
                 "]");
   OnCall = [&engine](const TCall&) { EXPECT_TRUE(engine->CancelConfigurationTask()); };
-  engine->SelectedModels = {u"llama3.2", u"phi3"};
+  engine->SelectModels({u"llama3.2", u"phi3"});
   EXPECT_TRUE(engine->ConfigurePython());
   OnCall = nullptr;
   // Nothing more is reported once the host asked to stop, not even the rest of the same read.
@@ -491,7 +491,7 @@ TEST_F(InstallFlowTest, CancelFromInsideTheCallbackStopsTheFlow) {
   Calls.clear();
   Server.Reset("[]");
   Server.Script("[" + PullStep({{"{\"status\":\"success\"}\n", ""}}) + "]");
-  engine->SelectedModels = {u"phi3"};
+  engine->SelectModels({u"phi3"});
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_EQ(InstalledIDs(), std::vector<std::u16string>{u"phi3"});
 }
@@ -500,7 +500,7 @@ TEST_F(InstallFlowTest, CancelDuringDeletionsStopsAfterTheRunningOne) {
   auto engine = MakeEngine();
   Install(*engine, {u"a:1", u"b:2", u"c:3"});
   OnCall = [&engine](const TCall&) { engine->CancelConfigurationTask(); };
-  engine->SelectedModels = {u"phi3"};
+  engine->SelectModels({u"phi3"});
   EXPECT_TRUE(engine->ConfigurePython());
   OnCall = nullptr;
   EXPECT_EQ(Bodies(Server.Requests(), "DELETE"), std::vector<std::string>{R"({"name":"c:3"})"});
@@ -520,9 +520,9 @@ TEST_F(InstallFlowTest, WithoutCallbackLinesAreStillReadAndCancelWorks) {
                            "\n",
                            ""}}) +
                 "]");
-  engine->SelectedModels = {u"llama3.2"};
+  engine->SelectModels({u"llama3.2"});
   EXPECT_TRUE(engine->ConfigurePython());
-  EXPECT_TRUE(engine->IsError);
+  EXPECT_TRUE((engine->LastErrorKind() == TFailureKind::ServerError));
   EXPECT_EQ(engine->GetLastEngineError(), u"no space left on device");
   EXPECT_TRUE(State.InstalledModels.empty());
 
@@ -538,7 +538,7 @@ TEST_F(InstallFlowTest, WithoutCallbackLinesAreStillReadAndCancelWorks) {
                            "after-cancel"},
                           {"{\"status\":\"success\"}\n", "never"}}) +
                 "]");
-  engine->SelectedModels = {u"llama3.2", u"phi3"};
+  engine->SelectModels({u"llama3.2", u"phi3"});
   std::thread host([this, &engine] {
     Server.WaitForRequests(1, 30000);
     engine->CancelConfigurationTask();
@@ -575,10 +575,10 @@ TEST_F(InstallFlowTest, FailedTransfersLeaveAClearMessage) {
     if (!c.Step.empty())
       Server.Script("[" + c.Step + "]");
     Calls.clear();
-    engine->SelectedModels = {u"llama3.2"};
+    engine->SelectModels({u"llama3.2"});
     EXPECT_TRUE(engine->ConfigurePython());
     EXPECT_TRUE(State.InstalledModels.empty());
-    EXPECT_FALSE(engine->IsError);
+    EXPECT_FALSE((engine->LastErrorKind() == TFailureKind::ServerError));
     EXPECT_EQ(Calls, c.Calls);
     const std::u16string error = engine->GetLastEngineError();
     const std::u16string prefix = u"Downloading llama3.2 failed: ";
@@ -591,7 +591,7 @@ TEST_F(InstallFlowTest, FlowGoesOnAfterAFailedTransfer) {
   auto engine = MakeEngine();
   Install(*engine, {});
   Server.Script(R"([{"path":"/api/pull","close":true}])");
-  engine->SelectedModels = {u"llama3.2", u"phi3"};
+  engine->SelectModels({u"llama3.2", u"phi3"});
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_EQ(Bodies(Server.Requests(), "POST"),
             (std::vector<std::string>{R"({"name":"llama3.2"})", R"({"name":"phi3"})"}));
@@ -611,12 +611,12 @@ TEST_F(InstallFlowTest, FallbackAttemptStartsAFreshAnswer) {
   Install(*engine, {});
   Server.Script(R"([{"path":"/api/pull","status":502,"body":"proxy refused: "},)" +
                 PullStep({{"{\"error\":\"no such model\"}\n", ""}}) + "]");
-  engine->SelectedModels = {u"llama3.2"};
+  engine->SelectModels({u"llama3.2"});
   const bool result = engine->ConfigurePython();
   settings = saved;
   EXPECT_TRUE(result);
   EXPECT_EQ(Bodies(Server.Requests(), "POST").size(), 2u);
-  EXPECT_TRUE(engine->IsError);
+  EXPECT_TRUE((engine->LastErrorKind() == TFailureKind::ServerError));
   EXPECT_EQ(engine->GetLastEngineError(), u"no such model");
   EXPECT_TRUE(State.InstalledModels.empty());
 }
@@ -625,9 +625,9 @@ TEST_F(InstallFlowTest, CancelWithoutAFlowIsClearedByTheNextRun) {
   auto engine = MakeEngine();
   Install(*engine, {u"qwen2:7b"});
   EXPECT_TRUE(engine->CancelConfigurationTask());
-  engine->SelectedModels = {u"qwen2:7b"};
+  engine->SelectModels({u"qwen2:7b"});
   EXPECT_TRUE(engine->ConfigurePython());
-  EXPECT_FALSE(engine->ConfigCanceled);
+  EXPECT_FALSE(engine->IsConfigurationCancelled());
   EXPECT_TRUE(Server.Requests().empty());
 }
 

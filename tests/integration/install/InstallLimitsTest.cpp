@@ -31,9 +31,14 @@ protected:
     State.ProgressCallback = [this](int32_t, int32_t, const std::u16string&) { ++Calls; };
   }
 
-  std::unique_ptr<TKalvorAIEngine> MakeEngine() {
-    return std::make_unique<TKalvorAIEngine>(
-        TKalvorEngineSettings{Utf8ToUtf16(Server.BaseURL()), u"kalvor", &State});
+  // An engine whose download and deletion limits may be shortened.
+  std::unique_ptr<TKalvorAIEngine>
+  MakeEngine(std::chrono::milliseconds APullLimit = kPullSilenceLimit,
+             std::chrono::milliseconds ADeleteLimit = kDeleteSilenceLimit) {
+    TKalvorEngineSettings settings{Utf8ToUtf16(Server.BaseURL()), u"kalvor", &State};
+    settings.PullSilenceLimit = APullLimit;
+    settings.DeleteSilenceLimit = ADeleteLimit;
+    return std::make_unique<TKalvorAIEngine>(settings);
   }
 
   size_t Posts() {
@@ -45,11 +50,10 @@ protected:
 };
 
 TEST_F(InstallLimitsTest, SilentDownloadEndsWithAClearErrorAndTheFlowGoesOn) {
-  auto engine = MakeEngine();
-  engine->PullSilenceLimit = 300ms;
+  auto engine = MakeEngine(300ms);
   Server.Script(R"([{"path":"/api/pull","hold":true},)"
                 R"({"path":"/api/pull","body":"{\"status\":\"success\"}\n"}])");
-  engine->SelectedModels = {u"llama3.2", u"phi3"};
+  engine->SelectModels({u"llama3.2", u"phi3"});
   EXPECT_TRUE(engine->ConfigurePython());
   ASSERT_EQ(State.InstalledModels.size(), 1u);
   EXPECT_EQ(State.InstalledModels[0].ID, u"phi3");
@@ -60,7 +64,7 @@ TEST_F(InstallLimitsTest, SilentDownloadEndsWithAClearErrorAndTheFlowGoesOn) {
   State.InstalledModels.clear();
   Server.Script(R"([{"path":"/api/pull","chunks":[{"data":"{\"status\":\"verifying\"}\n"},)"
                 R"({"data":"","gate":"never"}]}])");
-  engine->SelectedModels = {u"llama3.2"};
+  engine->SelectModels({u"llama3.2"});
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_TRUE(State.InstalledModels.empty());
   EXPECT_EQ(engine->GetLastEngineError(),
@@ -69,12 +73,11 @@ TEST_F(InstallLimitsTest, SilentDownloadEndsWithAClearErrorAndTheFlowGoesOn) {
 }
 
 TEST_F(InstallLimitsTest, SilentDeletionFailsAfterItsOwnLimit) {
-  auto engine = MakeEngine();
-  engine->DeleteSilenceLimit = 1s;
+  auto engine = MakeEngine(kPullSilenceLimit, 1s);
   State.InstalledModels = {{u"a:1", u"A 1"}, {u"b:2", u"B 2"}};
   Server.Reset(R"(["a:1","b:2"])");
   Server.Script(R"([{"path":"/api/delete","hold":true}])");
-  engine->SelectedModels = {u"phi3"};
+  engine->SelectModels({u"phi3"});
   Server.Script(R"([{"path":"/api/pull","body":"{\"status\":\"success\"}\n"}])");
   EXPECT_TRUE(engine->ConfigurePython());
   // The silent one stays listed, the next one is deleted, the download follows.
@@ -98,7 +101,7 @@ TEST_F(InstallLimitsTest, CancelEndsASilentDownloadWithinASecond) {
       State.ProgressCallback = nullptr;
     auto engine = MakeEngine();
     Server.Script(R"([{"path":"/api/pull","hold":true}])");
-    engine->SelectedModels = {u"llama3.2", u"phi3"};
+    engine->SelectModels({u"llama3.2", u"phi3"});
     bool result = false;
     TClock::time_point ended;
     std::thread host([&] {
@@ -132,7 +135,7 @@ TEST_F(InstallLimitsTest, RedirectToAnotherAddressInstallsNothing) {
     auto engine = MakeEngine();
     Server.Script(R"([{"path":"/api/pull","status":307,"headers":{"Location":")" + location +
                   R"("}},{"path":"/api/pull","body":"{\"status\":\"success\"}\n"}])");
-    engine->SelectedModels = {u"llama3.2"};
+    engine->SelectModels({u"llama3.2"});
     EXPECT_TRUE(engine->ConfigurePython());
     EXPECT_TRUE(State.InstalledModels.empty());
     EXPECT_EQ(Posts(), 1u);
@@ -147,9 +150,9 @@ TEST_F(InstallLimitsTest, LongErrorLineIsCut) {
   auto engine = MakeEngine();
   const std::string text(10000, 'e');
   Server.Script(R"([{"path":"/api/pull","body":"{\"error\":\")" + text + R"(\"}\n"}])");
-  engine->SelectedModels = {u"llama3.2"};
+  engine->SelectModels({u"llama3.2"});
   EXPECT_TRUE(engine->ConfigurePython());
-  EXPECT_TRUE(engine->IsError);
+  EXPECT_TRUE((engine->LastErrorKind() == TFailureKind::ServerError));
   EXPECT_EQ(engine->GetLastEngineError(), CutText(Utf8ToUtf16(text), kMaxQuotedErrorChars));
   EXPECT_EQ(engine->GetLastEngineError().size(), kMaxQuotedErrorChars + 1);
 }

@@ -147,9 +147,9 @@ TEST_F(OptionsPageTest, ValuesTextBecomesSelectedModels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Install(c.Installed);
-    Engine.SelectedModels = {u"stale"};
+    Engine.SelectModels({u"stale"});
     EXPECT_TRUE(Engine.SetOptsValues(c.Value));
-    EXPECT_EQ(Engine.SelectedModels, c.Selected);
+    EXPECT_EQ(Engine.SelectedModels(), c.Selected);
   }
 }
 
@@ -159,12 +159,12 @@ TEST_F(OptionsPageTest, EveryItemOfThePageMapsBackToItsModel) {
   const size_t open = page.find(u"\">") + 2;
   const std::u16string items = page.substr(open, page.find(u"</mslist>") - open);
   ASSERT_TRUE(Engine.SetOptsValues(u"1=" + items));
-  ASSERT_EQ(Engine.SelectedModels.size(), 32u);
-  EXPECT_EQ(Engine.SelectedModels[0], u"deepseek-v2");
-  EXPECT_EQ(Engine.SelectedModels[8], u"deepseek-r1:8b");
-  EXPECT_EQ(Engine.SelectedModels[10], u"llama3.2:latest");
-  EXPECT_EQ(Engine.SelectedModels[30], u"minicpm-v");
-  EXPECT_EQ(Engine.SelectedModels[31], u"qwen2:7b");
+  ASSERT_EQ(Engine.SelectedModels().size(), 32u);
+  EXPECT_EQ(Engine.SelectedModels()[0], u"deepseek-v2");
+  EXPECT_EQ(Engine.SelectedModels()[8], u"deepseek-r1:8b");
+  EXPECT_EQ(Engine.SelectedModels()[10], u"llama3.2:latest");
+  EXPECT_EQ(Engine.SelectedModels()[30], u"minicpm-v");
+  EXPECT_EQ(Engine.SelectedModels()[31], u"qwen2:7b");
 }
 
 } // namespace

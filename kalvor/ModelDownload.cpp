@@ -1,0 +1,115 @@
+#include "ModelDownload.h"
+
+#include "net/AnswerLimits.h"
+#include "net/HTTPWrapper.h"
+#include "platform/Utf16.h"
+#include "json/JsonBody.h"
+#include "json/PullStatusLine.h"
+
+#include <new>
+
+namespace kalvor {
+
+namespace {
+
+std::string PullBody(const std::u16string& AName) {
+  TJsonBody body;
+  body.StartObject();
+  body.Key("name");
+  body.String(AName);
+  body.EndObject();
+  return body.TakeText();
+}
+
+} // namespace
+
+TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16string& AModelID,
+                             std::chrono::milliseconds ASilenceLimit) {
+  fServerError = {};
+  fLines.Reset();
+  if (fCancelled)
+    return {TFailureKind::Cancelled, u"The download was cancelled."};
+
+  THTTPTransferOptions options;
+  options.Receiver = [this](std::string_view AChunk) { return OnBytes(AChunk); };
+  options.SilenceLimit = ASilenceLimit;
+  options.Cancel = &fTransferCancel;
+  const TFailure failure = PostWithProxyFallback(
+      APullURL, PullBody(AModelID),
+      [this](THTTPClient& ASender, uint32_t AMsg, int32_t) { OnProgress(ASender, AMsg); },
+      std::move(options));
+
+  if (fCancelled || failure.Kind == TFailureKind::Cancelled) {
+    fCancelled = true;
+    fLines.Reset();
+    return {TFailureKind::Cancelled, u"The download was cancelled."};
+  }
+  // The stream has ended, so a last line without its line feed is complete.
+  fLines.Finish([this](std::string_view ALine) { OnLine(ALine); });
+  if (fServerError)
+    return fServerError;
+  if (failure)
+    return {failure.Kind, u"Downloading " + AModelID + u" failed" +
+                              (failure.Text.empty() ? u"." : u": " + failure.Text)};
+  return {};
+}
+
+void TModelDownload::Cancel() noexcept {
+  fCancelled = true;
+  // Wakes a download that waits for a silent server.
+  fTransferCancel.Cancel();
+}
+
+void TModelDownload::Rearm() noexcept {
+  // The transfer's cancel first: a cancel that comes in between still ends the flow.
+  fTransferCancel.Reset();
+  fCancelled = false;
+}
+
+void TModelDownload::OnProgress(THTTPClient& ASender, uint32_t AMsg) {
+  // A new answer begins (a redirect's target, the next attempt of a proxy fallback): nothing of
+  // an earlier one may join its lines.
+  if (AMsg == kHTTPMsgHeaders)
+    fLines.Reset();
+  if (fCancelled)
+    ASender.Disconnect();
+}
+
+bool TModelDownload::OnBytes(std::string_view AChunk) {
+  if (fCancelled)
+    return false;
+  try {
+    fLines.Feed(AChunk, [this](std::string_view ALine) { OnLine(ALine); });
+  } catch (const std::bad_alloc&) {
+    // The line that did not fit is lost; the stream goes on.
+  }
+  return !fCancelled;
+}
+
+void TModelDownload::OnLine(std::string_view ALine) {
+  // Once the host asked to stop, it is told nothing more about this download.
+  if (fCancelled)
+    return;
+  try {
+    TPullStatusLine line = ReadPullStatusLine(ALine);
+    switch (line.Kind) {
+    case TPullStatusLine::TKind::Progress: {
+      // A copy is called, so a host that registers another callback from inside its own stays
+      // safe.
+      const TExternalProgressCallback callback = fState.ProgressCallback;
+      if (callback)
+        callback(line.Percent, 100, fState.ProgressTitle);
+      break;
+    }
+    case TPullStatusLine::TKind::Error:
+      fServerError = {TFailureKind::ServerError, CutText(line.Error, kMaxQuotedErrorChars)};
+      break;
+    case TPullStatusLine::TKind::Ignored:
+      break;
+    }
+  } catch (...) {
+    // A failure ends the work on this line only.
+  }
+}
+
+} // namespace kalvor
