@@ -3,25 +3,14 @@
 #include "net/AnswerLimits.h"
 #include "net/HTTPWrapper.h"
 #include "platform/Utf16.h"
-#include "json/JsonBody.h"
+#include "json/ModelNameBody.h"
 #include "json/PullStatusLine.h"
 
 #include <new>
 
 namespace kalvor {
 
-namespace {
-
-std::string PullBody(const std::u16string& AName) {
-  TJsonBody body;
-  body.StartObject();
-  body.Key("name");
-  body.String(AName);
-  body.EndObject();
-  return body.TakeText();
-}
-
-} // namespace
+namespace {} // namespace
 
 TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16string& AModelID,
                              std::chrono::milliseconds ASilenceLimit) {
@@ -35,7 +24,7 @@ TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16strin
   options.SilenceLimit = ASilenceLimit;
   options.Cancel = &fTransferCancel;
   const TFailure failure = PostWithProxyFallback(
-      APullURL, PullBody(AModelID),
+      APullURL, ModelNameBody(AModelID),
       [this](THTTPClient& ASender, uint32_t AMsg, int32_t) { OnProgress(ASender, AMsg); },
       std::move(options));
 

@@ -7,7 +7,7 @@
 
 #include "engine/Text.h"
 #include "platform/Utf16.h"
-#include "json/JsonBody.h"
+#include "json/ModelNameBody.h"
 
 #include <algorithm>
 
@@ -21,15 +21,6 @@ void ReportProgress(const TModuleState& AState, int32_t APos, int32_t AMax,
   const TExternalProgressCallback callback = AState.ProgressCallback;
   if (callback)
     callback(APos, AMax, ATitle);
-}
-
-std::string NameBody(const std::u16string& AName) {
-  TJsonBody body;
-  body.StartObject();
-  body.Key("name");
-  body.String(AName);
-  body.EndObject();
-  return body.TakeText();
 }
 
 } // namespace
@@ -110,7 +101,7 @@ void TKalvorAIEngine::DeleteModel(size_t AIndex) {
   request.ClearBody();
   request.Method = TRESTMethod::Delete;
   request.Resource = u"delete";
-  request.SetBody(NameBody(installed[AIndex].ID), u"application/json");
+  request.SetBody(ModelNameBody(installed[AIndex].ID), u"application/json");
   // A deletion runs to its end (cancel counts between models), so it gets a limit of its own
   // instead of the generation's hour; the request keeps its own limit for the next caller.
   struct TReadTimeout {

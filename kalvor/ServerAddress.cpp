@@ -2,6 +2,8 @@
 
 #include "Addresses.h"
 
+#include "engine/Text.h"
+
 #include "platform/Environment.h"
 #include "platform/ParseInt.h"
 #include "platform/Registry.h"
@@ -33,19 +35,6 @@ bool IsLetter(char16_t C) {
 bool AllOf(std::u16string_view AText, bool (*APredicate)(char16_t)) {
   for (const char16_t c : AText)
     if (!APredicate(c))
-      return false;
-  return true;
-}
-
-char16_t AsciiLower(char16_t C) {
-  return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C - u'A' + u'a') : C;
-}
-
-bool SameAscii(std::u16string_view A, std::u16string_view B) {
-  if (A.size() != B.size())
-    return false;
-  for (size_t i = 0; i < A.size(); ++i)
-    if (AsciiLower(A[i]) != AsciiLower(B[i]))
       return false;
   return true;
 }
@@ -190,9 +179,9 @@ std::u16string Parse(std::u16string_view AValue, TParsed& AOut) {
   bool hasScheme = false;
   if (schemeEnd != std::u16string_view::npos) {
     const std::u16string_view scheme = rest.substr(0, schemeEnd);
-    if (SameAscii(scheme, u"http"))
+    if (SameTextAscii(scheme, u"http"))
       AOut.Scheme = u"http";
-    else if (SameAscii(scheme, u"https"))
+    else if (SameTextAscii(scheme, u"https"))
       AOut.Scheme = u"https";
     else
       return u"only http:// and https:// can be used.";
@@ -262,7 +251,7 @@ std::u16string Parse(std::u16string_view AValue, TParsed& AOut) {
       if (!IsHostName(host))
         return u"the host is not a valid host name.";
       AOut.Host = std::u16string(host);
-      AOut.IsLoopback = SameAscii(host, u"localhost");
+      AOut.IsLoopback = SameTextAscii(host, u"localhost");
     }
   }
   if (AOut.Host.empty())

@@ -3,6 +3,7 @@
 // port instead of the default one, and an unusable value fails the exports with the value quoted.
 #include "PluginLibrary.h"
 #include "UserServerAddress.h"
+#include "support/TestText.h"
 
 #include "support/TestServer.h"
 
@@ -14,12 +15,7 @@
 namespace kalvor {
 namespace {
 
-std::string Narrow(const char16_t* AText) {
-  std::string text;
-  for (; AText && *AText; ++AText)
-    text += *AText < 0x80 ? static_cast<char>(*AText) : '?';
-  return text;
-}
+using test::Narrow;
 
 class AddressExportsTest : public ::testing::Test {
 protected:

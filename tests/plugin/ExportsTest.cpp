@@ -3,6 +3,7 @@
 // talks to 127.0.0.1:11434, where these tests run the scripted server.
 #include "CallbackRecorder.h"
 #include "PluginLibrary.h"
+#include "support/TestText.h"
 
 #include "support/TestServer.h"
 
@@ -14,9 +15,7 @@
 namespace kalvor {
 namespace {
 
-std::string Narrow(const char16_t* AText) {
-  return std::string(AText, AText + std::char_traits<char16_t>::length(AText));
-}
+using test::Narrow;
 
 class ExportsTest : public ::testing::Test {
 protected:

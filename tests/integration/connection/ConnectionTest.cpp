@@ -1,6 +1,7 @@
 // The engine against the scripted server: process check, listing, connection and configuration
 // checks, the server launch and the background listing.
 #include "LaunchProbe.h"
+#include "support/TestText.h"
 
 #include "kalvor/KalvorAIEngine.h"
 #include "platform/Process.h"
@@ -11,9 +12,7 @@
 namespace kalvor {
 namespace {
 
-std::u16string Wide(const std::string& AText) {
-  return std::u16string(AText.begin(), AText.end());
-}
+using test::Wide;
 
 class ConnectionTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // quoted, sends nothing and launches nothing.
 #include "../../unit/http/TestEnvironment.h"
 #include "LaunchProbe.h"
+#include "support/TestText.h"
 
 #include "kalvor/KalvorAIEngine.h"
 #include "platform/Utf16.h"
@@ -15,12 +16,7 @@
 namespace kalvor {
 namespace {
 
-std::string Narrow(const std::u16string& AText) {
-  std::string text;
-  for (const char16_t c : AText)
-    text += c < 0x80 ? static_cast<char>(c) : '?';
-  return text;
-}
+using test::Narrow;
 
 class EngineAddressTest : public ::testing::Test {
 protected:

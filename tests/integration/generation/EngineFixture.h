@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ReplySteps.h"
+#include "support/TestText.h"
 
 #include "kalvor/KalvorAIEngine.h"
 #include "platform/Utf16.h"
@@ -44,9 +45,5 @@ protected:
     return requests.empty() ? TRecordedRequest() : requests.back();
   }
 };
-
-inline std::string Narrow(const std::u16string& AText) {
-  return Utf16ToUtf8(AText);
-}
 
 } // namespace kalvor::test

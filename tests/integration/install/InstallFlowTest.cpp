@@ -5,6 +5,7 @@
 #include "net/HTTPWrapper.h"
 #include "platform/Utf16.h"
 #include "support/TestServer.h"
+#include "support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,14 @@
 namespace kalvor {
 namespace {
 
+using test::Base64;
+using test::JsonText;
+using test::Wide;
+
 const std::u16string kDeleting = u"Deleting\u2026";
 const std::u16string kNothingSelected = u"No language model has been selected.\r\rPlease select a "
                                         u"language model from the list or press \"Cancel\".";
 const std::u16string kLlamaTitle = u"Downloading Llama 3.2. This can take some time\u2026";
-
-std::u16string Wide(const std::string& AText) {
-  return Utf8ToUtf16(AText);
-}
 
 struct TCall {
   int32_t Pos;
@@ -44,38 +45,6 @@ struct TChunk {
   std::string Data;
   std::string Gate;
 };
-
-std::string JsonText(const std::string& AText) {
-  std::string out = "\"";
-  for (const char c : AText) {
-    if (c == '"' || c == '\\')
-      out += '\\';
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    if (c == '\r') {
-      out += "\\r";
-      continue;
-    }
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string Base64(const std::string& ABytes) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < ABytes.size(); i += 3) {
-    const size_t n = std::min<size_t>(3, ABytes.size() - i);
-    uint32_t group = 0;
-    for (size_t k = 0; k < 3; ++k)
-      group = group << 8 | (k < n ? static_cast<unsigned char>(ABytes[i + k]) : 0u);
-    for (size_t k = 0; k < 4; ++k)
-      out += k <= n ? kDigits[group >> (18 - 6 * k) & 63] : '=';
-  }
-  return out;
-}
 
 // A pull answer sent chunk by chunk, each as raw bytes (a chunk may end inside a character); AExtra
 // adds members to the step (",\"no_last_chunk\":true").

@@ -1,6 +1,7 @@
 // The server address parser: every accepted form with the base address it gives, every refused
 // form with its reason, the order of the sources, and the reader over the real environment.
 #include "../http/TestEnvironment.h"
+#include "support/TestText.h"
 
 #include "kalvor/Addresses.h"
 #include "kalvor/ServerAddress.h"
@@ -12,12 +13,7 @@
 namespace kalvor {
 namespace {
 
-std::string Narrow(const std::u16string& AText) {
-  std::string text;
-  for (const char16_t c : AText)
-    text += c < 0x80 ? static_cast<char>(c) : '?';
-  return text;
-}
+using test::Narrow;
 
 TEST(ServerAddressTest, AcceptedForms) {
   struct TCase {

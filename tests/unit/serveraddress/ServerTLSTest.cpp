@@ -1,6 +1,7 @@
 // An https server address whose certificate no trusted authority issued: the engine's requests
 // are refused before anything is sent or read, with a failure that says it was the certificate.
 #include "HTTPFixture.h"
+#include "support/TestText.h"
 
 #include "kalvor/KalvorAIEngine.h"
 #include "platform/Utf16.h"
@@ -10,9 +11,7 @@
 namespace kalvor {
 namespace {
 
-std::string Narrow(const std::u16string& AText) {
-  return Utf16ToUtf8(AText);
-}
+using test::Narrow;
 
 bool NamesTheCertificate(const std::u16string& AText) {
   std::string text = Narrow(AText);
