@@ -101,7 +101,7 @@ TFailure TKalvorAIEngine::ExecuteServerRequest() {
     fRESTResponse->Clear();
     return failure;
   }
-  return fRESTRequest->Execute();
+  return fRESTRequest->Execute(&fExecCancelled);
 }
 
 bool TKalvorAIEngine::HasUsableServerAddress() {
@@ -204,6 +204,7 @@ bool TKalvorAIEngine::CancelConfigurationTask() {
 }
 
 bool TKalvorAIEngine::CancelExecTask() {
+  fExecCancelled = true;
   fInfoRequest.Cancel();
   fRESTRequest->Cancel();
   return true;

@@ -69,7 +69,7 @@ int64_t TContextWindow::RunningContext(const std::u16string& AModel) {
   fRequest.ClearBody();
   fRequest.Method = TRESTMethod::Get;
   fRequest.Resource = u"ps";
-  if (!fRequest.Execute() && fRequest.Response().StatusCode == 200)
+  if (!fRequest.Execute(&fStop) && fRequest.Response().StatusCode == 200)
     for (const std::u16string& name : NamesOf(AModel))
       if (const auto context = ReadRunningContext(fRequest.Response().RawContent, name))
         return *context;
@@ -90,7 +90,7 @@ std::optional<int64_t> TContextWindow::ModelLimit(const std::u16string& AModel) 
   fRequest.Resource = u"show";
   fRequest.SetBody(body.TakeText(), u"application/json");
   std::optional<int64_t> limit;
-  const TFailure failure = fRequest.Execute();
+  const TFailure failure = fRequest.Execute(&fStop);
   if (!failure && fRequest.Response().StatusCode == 200)
     limit = ReadModelContextLength(fRequest.Response().RawContent);
   // A server that could not be asked is asked again next time; one that answered is not.

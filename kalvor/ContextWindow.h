@@ -6,6 +6,7 @@
 
 #include "RequestBuilder.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -35,8 +36,10 @@ int64_t NextPowerOfTwo(int64_t ATokens);
 class TContextWindow {
 public:
   // ARequest is a request of its own for the two questions (ps, show), on the engine's client;
-  // it MUST outlive this object.
-  explicit TContextWindow(TRESTRequest& ARequest) : fRequest(ARequest) {}
+  // AStop is the operation's stop flag (see TRESTRequest::Execute). Both MUST outlive this
+  // object.
+  TContextWindow(TRESTRequest& ARequest, const std::atomic<bool>& AStop)
+      : fRequest(ARequest), fStop(AStop) {}
 
   // The "num_ctx" a request for AModel needing ANeeded tokens asks for, or nullopt when it
   // fits the context the model runs with (short requests ask the server nothing).
@@ -47,6 +50,7 @@ private:
   std::optional<int64_t> ModelLimit(const std::u16string& AModel);
 
   TRESTRequest& fRequest;
+  const std::atomic<bool>& fStop;
   std::map<std::u16string, std::optional<int64_t>> fModelLimits; // asked once per model
 };
 

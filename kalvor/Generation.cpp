@@ -83,6 +83,7 @@ bool TKalvorAIEngine::ExecuteTextRequest(TTextRequestKind AKind, bool ARequireCo
 
 bool TKalvorAIEngine::GenerateText(const std::u16string& S, const std::u16string& Params,
                                    std::u16string& OutStr) {
+  fExecCancelled = false;
   const auto params = ParamList(Params);
   const std::u16string model = ResolveModel(ParamStr(*params, u"Model", kFallbackTextModel));
   const std::u16string prefix = InstructionPrefix(*params);
@@ -118,6 +119,7 @@ bool TKalvorAIEngine::ExecComplexAction(std::u16string& OutStr) {
 }
 
 bool TKalvorAIEngine::ExecuteAction(bool ARequireComplete, std::u16string& OutStr) {
+  fExecCancelled = false;
   if (fAction.Incomplete) {
     OutStr.clear();
     SetLastError({TFailureKind::OutOfMemory, u"A message of this action could not be stored for "
@@ -142,6 +144,7 @@ void TKalvorAIEngine::AddSystemInput(const std::u16string& S, const std::u16stri
 
 bool TKalvorAIEngine::GenerateTextFromImage(const std::u16string& S, const std::u16string& Params,
                                             const std::u16string& Img, std::u16string& OutStr) {
+  fExecCancelled = false;
   const auto params = ParamList(Params);
   const std::u16string model =
       ResolveVisionModel(ParamStr(*params, u"Model", kFallbackVisionModel));

@@ -194,7 +194,10 @@ private:
   // request being prepared.
   TRESTResponse fInfoResponse;
   TRESTRequest fInfoRequest{*fRESTClient, fInfoResponse};
-  TContextWindow fContextWindow{fInfoRequest};
+  // Set by CancelExecTask, from any thread, before it cancels the running request; emptied when
+  // a text operation starts. A cancel between two requests of one operation is not lost.
+  std::atomic<bool> fExecCancelled{false};
+  TContextWindow fContextWindow{fInfoRequest, fExecCancelled};
   TModelDownload fDownload{*fState};
   std::chrono::milliseconds fPullSilenceLimit;
   std::chrono::milliseconds fDeleteSilenceLimit;

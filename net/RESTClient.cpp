@@ -176,9 +176,9 @@ TFailure Failure(TFailureKind AKind, const std::string& AText) {
 
 } // namespace
 
-TFailure TRESTRequest::Execute() noexcept {
+TFailure TRESTRequest::Execute(const std::atomic<bool>* AStop) noexcept {
   try {
-    return Perform();
+    return Perform(AStop);
   } catch (const std::bad_alloc&) {
     return {TFailureKind::OutOfMemory, u"There is not enough memory for the request."};
   } catch (...) {
@@ -186,11 +186,13 @@ TFailure TRESTRequest::Execute() noexcept {
   }
 }
 
-TFailure TRESTRequest::Perform() {
+TFailure TRESTRequest::Perform(const std::atomic<bool>* AStop) {
   {
+    // Under the lock: a canceller sets AStop, then calls Cancel, so it either finds this
+    // execution running or has set the flag already.
     std::lock_guard<std::mutex> lock(fCancelLock);
     fRunning = true;
-    fCancelled = false;
+    fCancelled = AStop && *AStop;
   }
   struct TRunningGuard {
     TRESTRequest& Request;
@@ -199,6 +201,8 @@ TFailure TRESTRequest::Perform() {
       Request.fRunning = false;
     }
   } runningGuard{*this};
+  if (fCancelled)
+    return Failure(TFailureKind::Cancelled, "The request was cancelled.");
 
   // Built outside the lock: the first one initialises libcurl, which may take a while, and a
   // cancel from another thread must not wait for that.

@@ -68,8 +68,10 @@ public:
   // Sends the request and blocks until the whole answer arrived or the transfer failed. Answers
   // with a status below 500 succeed (the body is in the response); no connection, a time-out,
   // cancellation or a status of 500 and above is the failure returned. Never throws. Not
-  // reentrant: one execution per request object at a time.
-  TFailure Execute() noexcept;
+  // reentrant: one execution per request object at a time. With AStop, an operation's own stop
+  // flag that its canceller sets before calling Cancel, a cancel that came before the transfer
+  // started is not lost: the request then fails as cancelled without being sent.
+  TFailure Execute(const std::atomic<bool>* AStop = nullptr) noexcept;
 
   // Asks a running Execute to stop; it then fails as cancelled. Callable from any thread, also
   // when nothing runs (then it does nothing). Does not block.
@@ -80,7 +82,7 @@ public:
 
 private:
   struct TTransfer;
-  TFailure Perform();
+  TFailure Perform(const std::atomic<bool>* AStop);
   TRESTClient& fClient;
   TRESTResponse& fResponse;
   std::string fBody;

@@ -44,6 +44,25 @@ TEST_F(GenerationThreadsTest, CancelFromAnotherThreadEndsAWaitingRequest) {
   }
 }
 
+TEST_F(GenerationThreadsTest, CancelWhileTheContextIsAskedAboutStopsTheWholeOperation) {
+  // A long text asks the server about the model first; the cancel comes during that question.
+  Server.Script(R"([{"path":"/api/ps","hold":true}])");
+  std::u16string answer = u"stale";
+  bool result = true;
+  std::thread host([&] {
+    result = Engine->TranslateText(std::u16string(20000, u'a'), u"EN", u"DE", u"", answer);
+  });
+  EXPECT_EQ(Server.WaitForRequests(1, 10000).size(), 1u);
+  EXPECT_TRUE(Engine->CancelExecTask());
+  host.join();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(answer, u"");
+  EXPECT_EQ(Engine->LastErrorKind(), TFailureKind::Cancelled);
+  // The translation itself was never sent.
+  for (const auto& request : Server.Requests())
+    EXPECT_NE(request.Path, "/api/chat");
+}
+
 TEST_F(GenerationThreadsTest, RequestAfterACancelGoesThrough) {
   Server.Script(Steps(R"({"path":"/api/generate","hold":true})"));
   std::u16string answer;
