@@ -1,0 +1,131 @@
+// Fuzz target: the answers of the generate and chat endpoints, and the removal of a reasoning
+// block from the text they carry. Neither reader fails but for memory; the text is kept as sent.
+#include "FuzzBytes.h"
+#include "FuzzCheck.h"
+#include "FuzzText.h"
+
+#include "kalvor/AnswerText.h"
+#include "platform/Utf16.h"
+#include "json/JsonBody.h"
+#include "json/TextAnswer.h"
+
+#include <rapidjson/document.h>
+
+using namespace kalvor;
+
+namespace {
+
+std::optional<std::u16string> StrictString(const rapidjson::Value& AObject, const char* AName) {
+  if (!AObject.IsObject())
+    return std::nullopt;
+  const auto member = AObject.FindMember(AName);
+  if (member == AObject.MemberEnd() || !member->value.IsString())
+    return std::nullopt;
+  return Utf8ToUtf16({member->value.GetString(), member->value.GetStringLength()});
+}
+
+// What a strict parse reads, for answers it can read (no lone surrogate escapes).
+bool StrictAnswer(std::string_view AContent, bool AChat, TTextAnswer& AAnswer) {
+  rapidjson::Document document;
+  document.Parse<rapidjson::kParseIterativeFlag>(AContent.data(), AContent.size());
+  if (document.HasParseError())
+    return false;
+  AAnswer = TTextAnswer();
+  if (!AChat)
+    AAnswer.Text = StrictString(document, "response");
+  else if (document.IsObject() && document.HasMember("message"))
+    AAnswer.Text = StrictString(document["message"], "content");
+  AAnswer.DoneReason = StrictString(document, "done_reason").value_or(u"");
+  AAnswer.Error = StrictString(document, "error").value_or(u"");
+  return true;
+}
+
+bool Same(const TTextAnswer& A, const TTextAnswer& B) {
+  return A.Text == B.Text && A.DoneReason == B.DoneReason && A.Error == B.Error;
+}
+
+// AnswerText.h's rule, told the long way.
+std::u16string ExpectedWithoutReasoning(const std::u16string& AText) {
+  size_t start = 0;
+  while (start < AText.size() && AText[start] <= 32)
+    ++start;
+  if (AText.substr(start, 7) != u"<think>")
+    return AText;
+  const size_t close = AText.find(u"</think>", start + 7);
+  if (close == std::u16string::npos)
+    return AText;
+  size_t answer = close + 8;
+  while (answer < AText.size() && AText[answer] <= 32)
+    ++answer;
+  return AText.substr(answer);
+}
+
+void CheckText(const TTextAnswer& AAnswer) {
+  if (!AAnswer.Text)
+    return;
+  const std::u16string cleaned = WithoutReasoning(*AAnswer.Text);
+  FUZZ_CHECK(cleaned == ExpectedWithoutReasoning(*AAnswer.Text));
+}
+
+// AText written by the body writer in both answer forms, read back.
+void CheckWrittenAnswers(const std::u16string& AText, const std::u16string& AThinking) {
+  const std::u16string expected = fuzz::WithoutLoneSurrogates(AText);
+  TJsonBody generate;
+  generate.StartObject();
+  generate.Key("model");
+  generate.String(u"llama3.2:latest");
+  generate.Key("response");
+  generate.String(AText);
+  generate.Key("done");
+  generate.Bool(true);
+  generate.Key("done_reason");
+  generate.String(AThinking);
+  generate.EndObject();
+  TTextAnswer answer;
+  FUZZ_CHECK(!ReadGenerateAnswer(generate.Text(), answer).Failed());
+  FUZZ_CHECK(answer.Text == expected);
+  FUZZ_CHECK(answer.DoneReason == fuzz::WithoutLoneSurrogates(AThinking));
+  FUZZ_CHECK(answer.Error.empty());
+
+  TJsonBody chat;
+  chat.StartObject();
+  chat.Key("message");
+  chat.StartObject();
+  chat.Key("role");
+  chat.String(u"assistant");
+  chat.Key("thinking"); // never part of the text, before or after it
+  chat.String(AThinking);
+  chat.Key("content");
+  chat.String(AText);
+  chat.Key("thinking");
+  chat.String(AThinking);
+  chat.EndObject();
+  chat.Key("error");
+  chat.String(AThinking);
+  chat.EndObject();
+  FUZZ_CHECK(!ReadChatAnswer(chat.Text(), answer).Failed());
+  FUZZ_CHECK(answer.Text == expected);
+  FUZZ_CHECK(answer.Error == fuzz::WithoutLoneSurrogates(AThinking));
+  CheckText(answer);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
+  const std::string_view content(reinterpret_cast<const char*>(AData), ASize);
+  for (const bool chat : {false, true}) {
+    TTextAnswer answer;
+    FUZZ_CHECK(
+        !(chat ? ReadChatAnswer(content, answer) : ReadGenerateAnswer(content, answer)).Failed());
+    TTextAnswer strict;
+    if (StrictAnswer(content, chat, strict))
+      FUZZ_CHECK(Same(answer, strict));
+    CheckText(answer);
+  }
+
+  // The bytes as UTF-16 units, split in two: the text and the reasoning beside it.
+  const std::u16string units = fuzz::Utf16ByPairs(content);
+  const size_t half = units.size() / 2;
+  CheckWrittenAnswers(units.substr(0, half), units.substr(half));
+  return 0;
+}
