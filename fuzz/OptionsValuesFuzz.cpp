@@ -22,14 +22,14 @@ using namespace kalvor;
 namespace {
 
 std::vector<std::u16string> SplitText(std::u16string_view AText, char16_t ASeparator) {
-  std::vector<std::u16string> parts;
+  std::vector<std::u16string> pieces;
   if (AText.empty())
-    return parts;
+    return pieces;
   size_t start = 0;
   for (size_t at; (at = AText.find(ASeparator, start)) != std::u16string_view::npos; start = at + 1)
-    parts.emplace_back(AText.substr(start, at - start));
-  parts.emplace_back(AText.substr(start));
-  return parts;
+    pieces.emplace_back(AText.substr(start, at - start));
+  pieces.emplace_back(AText.substr(start));
+  return pieces;
 }
 
 // The documented choice: the items of the first "1=" entry, each an installed model by its

@@ -93,7 +93,7 @@ void CheckWrittenAnswers(const std::u16string& AText, const std::u16string& AThi
   chat.StartObject();
   chat.Key("role");
   chat.String(u"assistant");
-  chat.Key("thinking"); // never part of the text, before or after it
+  chat.Key("thinking"); // never in the text, before or after it
   chat.String(AThinking);
   chat.Key("content");
   chat.String(AText);
