@@ -5,6 +5,7 @@
 #include "FuzzText.h"
 
 #include "kalvor/DisplayNames.h"
+#include "kalvor/ModuleState.h"
 #include "platform/Utf16.h"
 #include "json/JsonBody.h"
 #include "json/TagsAnswer.h"
@@ -54,6 +55,10 @@ std::vector<std::u16string> DisplayNamesOf(const std::vector<std::u16string>& AI
 void CheckDisplayNames(const std::vector<std::u16string>& AIDs) {
   const auto names = DisplayNamesOf(AIDs);
   FUZZ_CHECK(names == DisplayNamesOf(AIDs));
+  const std::vector<TInstalledModel> models = NamedModels(AIDs);
+  FUZZ_CHECK(models.size() == AIDs.size());
+  for (size_t i = 0; i < models.size(); ++i)
+    FUZZ_CHECK(models[i].ID == AIDs[i] && models[i].DisplayName == names[i]);
   std::unordered_map<std::u16string, std::u16string> first; // upper-cased id -> its first name
   for (size_t i = 0; i < AIDs.size(); ++i) {
     FUZZ_CHECK(names[i].empty() == AIDs[i].empty());

@@ -45,7 +45,7 @@ bool Same(const TTextAnswer& A, const TTextAnswer& B) {
 }
 
 // AnswerText.h's rule, told the long way.
-std::u16string ExpectedWithoutReasoning(const std::u16string& AText) {
+std::optional<std::u16string> ExpectedReply(const std::u16string& AText) {
   size_t start = 0;
   while (start < AText.size() && AText[start] <= 32)
     ++start;
@@ -53,18 +53,20 @@ std::u16string ExpectedWithoutReasoning(const std::u16string& AText) {
     return AText;
   const size_t close = AText.find(u"</think>", start + 7);
   if (close == std::u16string::npos)
-    return AText;
+    return std::nullopt; // cut off inside the reasoning
   size_t answer = close + 8;
   while (answer < AText.size() && AText[answer] <= 32)
     ++answer;
+  if (answer == AText.size())
+    return std::nullopt; // nothing but reasoning
   return AText.substr(answer);
 }
 
 void CheckText(const TTextAnswer& AAnswer) {
   if (!AAnswer.Text)
     return;
-  const std::u16string cleaned = WithoutReasoning(*AAnswer.Text);
-  FUZZ_CHECK(cleaned == ExpectedWithoutReasoning(*AAnswer.Text));
+  const std::optional<std::u16string> reply = ReplyWithoutReasoning(*AAnswer.Text);
+  FUZZ_CHECK(reply == ExpectedReply(*AAnswer.Text));
 }
 
 // AText written by the body writer in both answer forms, read back.
