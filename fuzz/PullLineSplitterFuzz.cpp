@@ -35,23 +35,38 @@ std::string Stream(std::string_view ABytes) {
   return stream;
 }
 
+// The lines handed over, each as its length and its bytes in one text: a stream can hold a
+// quarter of a million empty lines, and one allocation per line would make a run slow.
+class TLines {
+public:
+  void Add(std::string_view ALine) {
+    const size_t size = ALine.size();
+    fText.append(reinterpret_cast<const char*>(&size), sizeof size);
+    fText.append(ALine);
+  }
+  bool operator==(const TLines& B) const { return fText == B.fText; }
+
+private:
+  std::string fText;
+};
+
 // The documented lines of a whole stream: every line ended by a line feed, and a last one
 // without, that is not empty; lines longer than the limit are left out.
-std::vector<std::string> ExpectedLines(const std::string& AStream) {
-  std::vector<std::string> lines;
+TLines ExpectedLines(std::string_view AStream) {
+  TLines lines;
   size_t start = 0;
   for (size_t end; (end = AStream.find('\n', start)) != std::string::npos; start = end + 1)
     if (end - start <= kLimit)
-      lines.push_back(AStream.substr(start, end - start));
+      lines.Add(AStream.substr(start, end - start));
   if (start < AStream.size() && AStream.size() - start <= kLimit)
-    lines.push_back(AStream.substr(start));
+    lines.Add(AStream.substr(start));
   return lines;
 }
 
-std::vector<std::string> FeedPieces(TPullStatusReader& AReader, const std::string& AStream,
-                                    const std::vector<size_t>& ACuts) {
-  std::vector<std::string> lines;
-  const auto collect = [&lines](std::string_view ALine) { lines.emplace_back(ALine); };
+TLines FeedPieces(TPullStatusReader& AReader, const std::string& AStream,
+                  const std::vector<size_t>& ACuts) {
+  TLines lines;
+  const auto collect = [&lines](std::string_view ALine) { lines.Add(ALine); };
   size_t from = 0;
   for (const size_t cut : ACuts) {
     AReader.Feed(std::string_view(AStream).substr(from, cut - from), collect);
@@ -82,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   std::sort(cuts.begin(), cuts.end());
 
   TPullStatusReader whole;
-  const std::vector<std::string> lines = FeedPieces(whole, stream, {});
+  const TLines lines = FeedPieces(whole, stream, {});
   FUZZ_CHECK(lines == ExpectedLines(stream));
   TPullStatusReader pieces;
   FUZZ_CHECK(FeedPieces(pieces, stream, cuts) == lines);
