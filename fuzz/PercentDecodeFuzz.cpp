@@ -3,8 +3,7 @@
 #include "FuzzBytes.h"
 #include "FuzzCheck.h"
 
-// The percent decoder's header; the one line to change when the decoder moves.
-#include "net/HTTPWrapper.h"
+#include "net/PercentDecode.h"
 
 using namespace kalvor;
 

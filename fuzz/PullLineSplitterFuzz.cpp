@@ -4,8 +4,8 @@
 #include "FuzzBytes.h"
 #include "FuzzCheck.h"
 
-// The splitter's header.
 #include "kalvor/PullStatusReader.h"
+#include "net/AnswerLimits.h"
 
 #include <algorithm>
 #include <string>
@@ -15,7 +15,7 @@ using namespace kalvor;
 
 namespace {
 
-constexpr size_t kLimit = TPullStatusReader::kMaxLineBytes;
+constexpr size_t kLimit = kMaxPullLineBytes;
 
 // The stream the input stands for: its bytes, where 0xFF B N stands for byte B repeated
 // N * 512 times, so a short input can hold a line longer than the limit. Past twice the

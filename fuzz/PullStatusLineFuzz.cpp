@@ -2,10 +2,8 @@
 #include "FuzzBytes.h"
 #include "FuzzCheck.h"
 
-// The status-line reader's header; the one line to change when the reader moves.
-#include "kalvor/PullStatusReader.h"
-
 #include "platform/Utf16.h"
+#include "json/PullStatusLine.h"
 
 #include <rapidjson/document.h>
 
