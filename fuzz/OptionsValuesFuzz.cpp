@@ -107,9 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   CheckPage(engine, 9);
   CheckPage(engine, 7);
   FUZZ_CHECK(engine.SetOptsValues(values));
-  FUZZ_CHECK(engine.SelectedModels == ExpectedSelection(values, state.InstalledModels));
+  FUZZ_CHECK(engine.SelectedModels() == ExpectedSelection(values, state.InstalledModels));
   // A second answer replaces the first.
   FUZZ_CHECK(engine.SetOptsValues(u"1="));
-  FUZZ_CHECK(engine.SelectedModels.empty());
+  FUZZ_CHECK(engine.SelectedModels().empty());
   return 0;
 }
