@@ -25,10 +25,11 @@ std::vector<std::u16string> NamesOf(const std::u16string& AModel) {
 } // namespace
 
 int64_t EstimatedTokens(std::u16string_view AText) {
-  int64_t ascii = 0;
+  // A plain count the compiler turns into vector code: a long text is counted in a few ms.
   int64_t other = 0;
   for (const char16_t unit : AText)
-    (unit < 0x80 ? ascii : other) += 1;
+    other += unit >= 0x80;
+  const int64_t ascii = static_cast<int64_t>(AText.size()) - other;
   return (ascii + 2) / 3 + other;
 }
 
