@@ -1,6 +1,8 @@
 // Text facts the oracles of several targets share: what the lenient readers make of a lone
-// surrogate, and what the body writer documents for every code unit.
+// surrogate; what the body writer documents for every code unit is in tests/support.
 #pragma once
+
+#include "tests/support/JsonOracle.h"
 
 #include <string>
 #include <string_view>
@@ -21,48 +23,6 @@ inline std::u16string WithoutLoneSurrogates(std::u16string_view AText) {
     if (c >= 0xD800 && c <= 0xDFFF)
       out[i] = 0xFFFD;
   }
-  return out;
-}
-
-// The quoted form JsonBody.h documents: \" \\ \b \t \n \f \r, \uXXXX (upper-case hex) for
-// every other unit below 32 or from 128 up, lone surrogates included; the rest as it is.
-inline std::string DocumentedJsonString(std::u16string_view AText) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "\"";
-  for (const char16_t c : AText) {
-    switch (c) {
-    case u'"':
-      out += "\\\"";
-      break;
-    case u'\\':
-      out += "\\\\";
-      break;
-    case u'\b':
-      out += "\\b";
-      break;
-    case u'\t':
-      out += "\\t";
-      break;
-    case u'\n':
-      out += "\\n";
-      break;
-    case u'\f':
-      out += "\\f";
-      break;
-    case u'\r':
-      out += "\\r";
-      break;
-    default:
-      if (c < 32 || c >= 128) {
-        out += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4)
-          out += kHex[(c >> shift) & 0xF];
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-  }
-  out += '"';
   return out;
 }
 

@@ -163,7 +163,7 @@ private:
   static void CheckString(const std::u16string& AText) {
     std::string written;
     AppendJsonString(written, AText);
-    FUZZ_CHECK(written == fuzz::DocumentedJsonString(AText));
+    FUZZ_CHECK(written == test::DocumentedJsonString(AText));
   }
 
   // Inside an object every value comes after its key, any UTF-8 bytes.

@@ -4,6 +4,7 @@
 #include "FuzzCheck.h"
 
 #include "platform/Utf16.h"
+#include "tests/support/JsonOracle.h"
 #include "json/ModelInfo.h"
 
 #include <rapidjson/document.h>
@@ -23,15 +24,6 @@ std::optional<int64_t> PositiveMember(const rapidjson::Value& AObject, const cha
   return member->value.GetInt64();
 }
 
-std::optional<std::u16string> StringMember(const rapidjson::Value& AObject, const char* AName) {
-  if (!AObject.IsObject())
-    return std::nullopt;
-  const auto member = AObject.FindMember(AName);
-  if (member == AObject.MemberEnd() || !member->value.IsString())
-    return std::nullopt;
-  return Utf8ToUtf16({member->value.GetString(), member->value.GetStringLength()});
-}
-
 // The documented readings by a strict parse, for answers it can read; false otherwise.
 bool StrictRunning(const rapidjson::Document& ADocument, std::u16string_view AModel,
                    std::optional<int64_t>& AContext) {
@@ -39,7 +31,8 @@ bool StrictRunning(const rapidjson::Document& ADocument, std::u16string_view AMo
   if (!ADocument.IsObject() || !ADocument.HasMember("models") || !ADocument["models"].IsArray())
     return true;
   for (const auto& model : ADocument["models"].GetArray())
-    if (StringMember(model, "name") == AModel || StringMember(model, "model") == AModel) {
+    if (test::StrictStringMember(model, "name") == AModel ||
+        test::StrictStringMember(model, "model") == AModel) {
       AContext = PositiveMember(model, "context_length");
       return true;
     }
@@ -50,7 +43,7 @@ std::optional<int64_t> StrictModelLength(const rapidjson::Document& ADocument) {
   if (!ADocument.IsObject() || !ADocument.HasMember("model_info"))
     return std::nullopt;
   const rapidjson::Value& info = ADocument["model_info"];
-  const auto architecture = StringMember(info, "general.architecture");
+  const auto architecture = test::StrictStringMember(info, "general.architecture");
   if (!architecture)
     return std::nullopt;
   std::string key;
@@ -74,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   if (strict && document.IsObject() && document.HasMember("models") && document["models"].IsArray())
     for (const auto& model : document["models"].GetArray())
       for (const char* key : {"name", "model"})
-        if (auto name = StringMember(model, key))
+        if (auto name = test::StrictStringMember(model, key))
           models.push_back(std::move(*name));
   for (const auto& model : models) {
     const std::optional<int64_t> context = ReadRunningContext(content, model);

@@ -6,6 +6,7 @@
 
 #include "kalvor/AnswerText.h"
 #include "platform/Utf16.h"
+#include "tests/support/JsonOracle.h"
 #include "json/JsonBody.h"
 #include "json/TextAnswer.h"
 
@@ -15,15 +16,6 @@ using namespace kalvor;
 
 namespace {
 
-std::optional<std::u16string> StrictString(const rapidjson::Value& AObject, const char* AName) {
-  if (!AObject.IsObject())
-    return std::nullopt;
-  const auto member = AObject.FindMember(AName);
-  if (member == AObject.MemberEnd() || !member->value.IsString())
-    return std::nullopt;
-  return Utf8ToUtf16({member->value.GetString(), member->value.GetStringLength()});
-}
-
 // What a strict parse reads, for answers it can read (no lone surrogate escapes).
 bool StrictAnswer(std::string_view AContent, bool AChat, TTextAnswer& AAnswer) {
   rapidjson::Document document;
@@ -32,11 +24,11 @@ bool StrictAnswer(std::string_view AContent, bool AChat, TTextAnswer& AAnswer) {
     return false;
   AAnswer = TTextAnswer();
   if (!AChat)
-    AAnswer.Text = StrictString(document, "response");
+    AAnswer.Text = test::StrictStringMember(document, "response");
   else if (document.IsObject() && document.HasMember("message"))
-    AAnswer.Text = StrictString(document["message"], "content");
-  AAnswer.DoneReason = StrictString(document, "done_reason").value_or(u"");
-  AAnswer.Error = StrictString(document, "error").value_or(u"");
+    AAnswer.Text = test::StrictStringMember(document["message"], "content");
+  AAnswer.DoneReason = test::StrictStringMember(document, "done_reason").value_or(u"");
+  AAnswer.Error = test::StrictStringMember(document, "error").value_or(u"");
   return true;
 }
 

@@ -1,5 +1,6 @@
 // The request body writer: structure, member order, number forms and string escaping.
 #include "json/JsonBody.h"
+#include "tests/support/JsonOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -110,43 +111,6 @@ TEST(JsonBody, StringEscapes) {
   }
 }
 
-// The rules written out one unit at a time, to check the block-wise writer against.
-std::string ReferenceEscape(std::u16string_view AText) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out = "\"";
-  for (const char16_t c : AText) {
-    switch (c) {
-    case u'"':
-      out += "\\\"";
-      break;
-    case u'\\':
-      out += "\\\\";
-      break;
-    case u'\b':
-      out += "\\b";
-      break;
-    case u'\t':
-      out += "\\t";
-      break;
-    case u'\n':
-      out += "\\n";
-      break;
-    case u'\f':
-      out += "\\f";
-      break;
-    case u'\r':
-      out += "\\r";
-      break;
-    default:
-      if (c < 32 || c >= 128)
-        out += {'\\', 'u', kHex[c >> 12], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15], kHex[c & 15]};
-      else
-        out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 TEST(JsonBody, EveryPositionInABlockEscapesAlike) {
   // Each special unit at each offset of texts long enough for the block-wise path and its tail.
   const char16_t specials[] = {u'"',      u'\\',   u'\b',   u'\t',   u'\n',   u'\f',
@@ -163,7 +127,7 @@ TEST(JsonBody, EveryPositionInABlockEscapesAlike) {
                      << "length " << length << " unit " << int(special) << " at " << at);
         std::string out;
         AppendJsonString(out, text);
-        ASSERT_EQ(out, ReferenceEscape(text));
+        ASSERT_EQ(out, test::DocumentedJsonString(text));
       }
 }
 
