@@ -4,14 +4,34 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
+#include <vector>
 
 namespace kalvor::test {
 
+namespace {
+
+// The probes' folders go when the test program ends; the probe has written its line by then.
+struct TProbeFolders {
+  std::vector<std::string> Paths;
+  ~TProbeFolders() {
+    for (const std::string& path : Paths) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  }
+};
+
+} // namespace
+
 std::string PrepareLaunchProbe() {
+  static TProbeFolders folders;
   char dir[] = "/tmp/kalvor-probe-XXXXXX";
   if (!mkdtemp(dir))
     return {};
+  folders.Paths.push_back(dir);
   const std::string log = std::string(dir) + "/probe.log";
   const std::string script = std::string(dir) + "/kalvor-probe";
   std::ofstream(script) << "#!/bin/sh\necho \"$*\" >> '" << log << "'\n";
