@@ -5,10 +5,12 @@
 #include "engine/Text.h"
 
 #include "platform/Environment.h"
+#include "platform/IPAddress.h"
 #include "platform/ParseInt.h"
 #include "platform/Registry.h"
 #include "platform/Utf16.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -24,10 +26,6 @@ bool IsDigit(char16_t C) {
   return C >= u'0' && C <= u'9';
 }
 
-bool IsHexDigit(char16_t C) {
-  return IsDigit(C) || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F');
-}
-
 bool IsLetter(char16_t C) {
   return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z');
 }
@@ -37,87 +35,6 @@ bool AllOf(std::u16string_view AText, bool (*APredicate)(char16_t)) {
     if (!APredicate(c))
       return false;
   return true;
-}
-
-// Strict dotted quad: four decimal parts of 0 to 255 without leading zeros, which some resolvers
-// would read as octal.
-std::optional<std::array<uint8_t, 4>> ParseIPv4(std::u16string_view AText) {
-  std::array<uint8_t, 4> bytes{};
-  size_t start = 0;
-  for (size_t part = 0; part < 4; ++part) {
-    const size_t end = part == 3 ? AText.size() : AText.find(u'.', start);
-    if (end == std::u16string_view::npos)
-      return std::nullopt;
-    const std::u16string_view digits = AText.substr(start, end - start);
-    if (digits.empty() || digits.size() > 3 || !AllOf(digits, IsDigit) ||
-        (digits.size() > 1 && digits[0] == u'0'))
-      return std::nullopt;
-    const auto value = ParseDecimal(digits, 0, 255);
-    if (!value)
-      return std::nullopt;
-    bytes[part] = static_cast<uint8_t>(*value);
-    start = end + 1;
-  }
-  return bytes;
-}
-
-// RFC 4291 text form: up to eight groups of hex digits, one "::" for a run of zero groups, an
-// IPv4 tail. No zone index: it means nothing to another program and curl would need it encoded.
-std::optional<std::array<uint16_t, 8>> ParseIPv6(std::u16string_view AText) {
-  std::array<uint16_t, 8> groups{};
-  size_t count = 0;
-  std::optional<size_t> gap;
-  size_t i = 0;
-  if (AText.substr(0, 2) == u"::") {
-    gap = 0;
-    i = 2;
-  } else if (AText.empty() || AText[0] == u':') {
-    return std::nullopt;
-  }
-  while (i < AText.size()) {
-    size_t end = AText.find(u':', i);
-    if (end == std::u16string_view::npos)
-      end = AText.size();
-    const std::u16string_view part = AText.substr(i, end - i);
-    if (part.find(u'.') != std::u16string_view::npos) {
-      const auto v4 = ParseIPv4(part);
-      if (!v4 || end != AText.size() || count > 6)
-        return std::nullopt;
-      groups[count++] = static_cast<uint16_t>((*v4)[0] << 8 | (*v4)[1]);
-      groups[count++] = static_cast<uint16_t>((*v4)[2] << 8 | (*v4)[3]);
-      break;
-    }
-    if (part.empty() || part.size() > 4 || !AllOf(part, IsHexDigit) || count == 8)
-      return std::nullopt;
-    uint16_t value = 0;
-    for (const char16_t c : part)
-      value = static_cast<uint16_t>(value * 16 + (IsDigit(c)  ? c - u'0'
-                                                  : c >= u'a' ? c - u'a' + 10
-                                                              : c - u'A' + 10));
-    groups[count++] = value;
-    if (end == AText.size())
-      break;
-    if (end + 1 < AText.size() && AText[end + 1] == u':') {
-      if (gap)
-        return std::nullopt;
-      gap = count;
-      i = end + 2;
-    } else {
-      i = end + 1;
-      if (i == AText.size())
-        return std::nullopt; // a single trailing colon
-    }
-  }
-  if (gap ? count > 7 : count != 8)
-    return std::nullopt;
-  if (gap) {
-    const size_t tail = count - *gap;
-    for (size_t k = 0; k < tail; ++k) {
-      groups[7 - k] = groups[count - 1 - k];
-      groups[count - 1 - k] = 0;
-    }
-  }
-  return groups;
 }
 
 bool IsHostLabelChar(char16_t C) {
@@ -142,7 +59,7 @@ bool IsHostName(std::u16string_view AText) {
     start = end + 1;
   }
   const bool hexNumber = label.size() > 1 && label[0] == u'0' && AsciiLower(label[1]) == u'x' &&
-                         AllOf(label.substr(2), IsHexDigit);
+                         AllOf(label.substr(2), [](char16_t C) { return HexDigitValue(C) >= 0; });
   return !AllOf(label, IsDigit) && !hexNumber;
 }
 
@@ -209,21 +126,21 @@ std::u16string Parse(std::u16string_view AValue, TParsed& AOut) {
       port = after.substr(1);
       hasPort = true;
     }
-    const auto groups = ParseIPv6(host);
-    if (!groups)
+    const auto bytes = ParseIPv6Address(host);
+    if (!bytes)
       return u"the text in brackets is not an IPv6 address.";
     AOut.IsIPv6 = true;
-    bool allZero = true;
-    for (size_t k = 0; k < 7; ++k)
-      allZero = allZero && (*groups)[k] == 0;
-    const bool mapped = (*groups)[0] == 0 && (*groups)[1] == 0 && (*groups)[2] == 0 &&
-                        (*groups)[3] == 0 && (*groups)[4] == 0 && (*groups)[5] == 0xFFFF;
-    if (allZero && (*groups)[7] == 0) {
+    // "::" (every interface), "::1", and IPv4 addresses mapped as ::ffff:a.b.c.d.
+    constexpr std::array<uint8_t, 16> kAny{};
+    constexpr std::array<uint8_t, 16> kLoopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    constexpr std::array<uint8_t, 12> kMappedPrefix{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    const bool mapped = std::equal(kMappedPrefix.begin(), kMappedPrefix.end(), bytes->begin());
+    if (*bytes == kAny) {
       AOut.Host = u"::1"; // "every interface" to the server is this machine to a client
       AOut.IsLoopback = true;
     } else {
       AOut.Host = std::u16string(host);
-      AOut.IsLoopback = (allZero && (*groups)[7] == 1) || (mapped && ((*groups)[6] >> 8) == 127);
+      AOut.IsLoopback = *bytes == kLoopback || (mapped && (*bytes)[12] == 127);
     }
   } else {
     const size_t colon = authority.find(u':');
@@ -237,7 +154,7 @@ std::u16string Parse(std::u16string_view AValue, TParsed& AOut) {
     if (host.empty())
       return u"the host is missing.";
     if (AllOf(host, [](char16_t C) { return IsDigit(C) || C == u'.'; })) {
-      const auto bytes = ParseIPv4(host);
+      const auto bytes = ParseIPv4Address(host);
       if (!bytes)
         return u"the host is not a valid IPv4 address.";
       if ((*bytes)[0] == 0 && (*bytes)[1] == 0 && (*bytes)[2] == 0 && (*bytes)[3] == 0) {
