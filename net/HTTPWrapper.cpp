@@ -199,14 +199,7 @@ void THTTPWrapper::TImpl::SetUp() {
   curl_easy_setopt(Easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(Easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  // The peer's certificate and host name are checked against the system's trust store, and
-  // only TLS 1.2 and newer are spoken. Schannel would otherwise refuse every server whose
-  // revocation list cannot be fetched (offline, behind a proxy); a revoked certificate still
-  // fails.
-  curl_easy_setopt(Easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(Easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+  RequireVerifiedTls(Easy);
   curl_easy_setopt(Easy, CURLOPT_PREREQFUNCTION, OnConnected);
   curl_easy_setopt(Easy, CURLOPT_PREREQDATA, this);
   // No proxy until a configuration names one; the environment's proxy variables never count.

@@ -248,12 +248,8 @@ TFailure TRESTRequest::Perform(const std::atomic<bool>* AStop) {
   // The server is on this machine: no proxy, whatever the environment says.
   curl_easy_setopt(easy, CURLOPT_PROXY, "");
   curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-  // An https server is checked as the HTTP wrapper checks one: the system's certificates, the
-  // host name, TLS 1.2 or newer. Nothing of this applies to plain http.
-  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+  // An https server is checked as the HTTP wrapper checks one.
+  RequireVerifiedTls(easy);
   TPeerCheck peerCheck{easy, {}};
   curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, CheckPeer);
   curl_easy_setopt(easy, CURLOPT_PREREQDATA, &peerCheck);

@@ -129,4 +129,11 @@ bool CheckTlsPeer(CURL* AEasy, std::string& AError) {
   return true;
 }
 
+void RequireVerifiedTls(CURL* AEasy) {
+  curl_easy_setopt(AEasy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(AEasy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(AEasy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(AEasy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+}
+
 } // namespace kalvor

@@ -10,6 +10,13 @@
 
 namespace kalvor {
 
+// The TLS rules of every transfer: the peer's certificate and host name checked against the
+// system's trust store, TLS 1.2 and newer only. Schannel would otherwise refuse every server
+// whose revocation list cannot be fetched (offline, behind a proxy); a revoked certificate still
+// fails. Nothing of this applies to plain http. The caller adds CheckTlsPeer as its pre-request
+// hook.
+void RequireVerifiedTls(CURL* AEasy);
+
 // For the connection AEasy is about to send a request on (call it from curl's pre-request hook,
 // on the transferring thread). True when the connection may be used; false with the reason in
 // AError. Blocks while the system builds the chain (which may fetch missing intermediates).
