@@ -115,12 +115,7 @@ bool TKalvorAIEngine::HasUsableServerAddress() {
 bool TKalvorAIEngine::AnswersListing() {
   // A host that accepts the connection and then says nothing must not hold the caller for the
   // hour a generation may take: the listing gets the connect time-out as its read time-out too.
-  struct TReadTimeout {
-    TRESTRequest& Request;
-    long Saved = Request.ReadTimeoutMs;
-    ~TReadTimeout() { Request.ReadTimeoutMs = Saved; }
-  } readTimeout{*fRESTRequest};
-  fRESTRequest->ReadTimeoutMs = kRequestConnectTimeoutMs;
+  const TScopedReadTimeout listingLimit(*fRESTRequest, kRequestConnectTimeoutMs);
   if (!FillModels(true))
     return false;
   const int32_t status = fRESTResponse->StatusCode;

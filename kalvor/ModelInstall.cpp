@@ -103,13 +103,8 @@ void TKalvorAIEngine::DeleteModel(size_t AIndex) {
   request.Resource = u"delete";
   request.SetBody(ModelNameBody(installed[AIndex].ID), u"application/json");
   // A deletion runs to its end (cancel counts between models), so it gets a limit of its own
-  // instead of the generation's hour; the request keeps its own limit for the next caller.
-  struct TReadTimeout {
-    TRESTRequest& Request;
-    long Saved;
-    ~TReadTimeout() { Request.ReadTimeoutMs = Saved; }
-  } restore{request, request.ReadTimeoutMs};
-  request.ReadTimeoutMs = static_cast<long>(fDeleteSilenceLimit.count());
+  // instead of the generation's hour.
+  const TScopedReadTimeout deletionLimit(request, static_cast<long>(fDeleteSilenceLimit.count()));
   if (const TFailure failure = request.Execute()) {
     // The model stays listed; the flow goes on with the next one.
     SetLastError({failure.Kind, u"Deleting " + installed[AIndex].ID + u" failed: " + failure.Text});

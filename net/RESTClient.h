@@ -93,4 +93,21 @@ private:
   std::atomic<bool> fCancelled{false};
 };
 
+// Gives ARequest another read time-out for one scope, for a request that must not wait as long
+// as the others; the request's own limit is back when the scope ends, however it ends.
+class TScopedReadTimeout {
+public:
+  TScopedReadTimeout(TRESTRequest& ARequest, long AReadTimeoutMs)
+      : fRequest(ARequest), fSaved(ARequest.ReadTimeoutMs) {
+    ARequest.ReadTimeoutMs = AReadTimeoutMs;
+  }
+  ~TScopedReadTimeout() { fRequest.ReadTimeoutMs = fSaved; }
+  TScopedReadTimeout(const TScopedReadTimeout&) = delete;
+  TScopedReadTimeout& operator=(const TScopedReadTimeout&) = delete;
+
+private:
+  TRESTRequest& fRequest;
+  long fSaved;
+};
+
 } // namespace kalvor
