@@ -6,6 +6,7 @@
 #include "FileAddress.h"
 #include "TlsPeerCheck.h"
 #include "TransferCancel.h"
+#include "TransferLoop.h"
 #include "platform/ParseInt.h"
 #include "platform/Utf16.h"
 
@@ -27,9 +28,6 @@ using TClock = std::chrono::steady_clock;
 // A quiet answer still reaches the callback this often (curl's progress hook runs at least once
 // a second), so the callee can abort a transfer that has stalled.
 constexpr auto kIdleReportInterval = std::chrono::seconds(1);
-// The longest wait for socket activity; a cancel wakes it at once, this only bounds the checks
-// of the silence limit.
-constexpr auto kPollInterval = std::chrono::milliseconds(1000);
 constexpr long kMaxRedirects = 20;
 // The schemes a proxy's challenge may be answered with; curl offers those it was built with.
 constexpr unsigned long kChallengedProxyAuth =
@@ -414,41 +412,17 @@ int THTTPWrapper::TImpl::OnConnected(void* AImpl, char*, char*, int, int) {
 // Drives the prepared transfer through the multi interface, so a cancel from another thread
 // (curl_multi_wakeup) and the silence limit end it whether or not bytes arrive.
 TFailure THTTPWrapper::TImpl::RunTransfer() {
-  if (curl_multi_add_handle(Multi, Easy) != CURLM_OK)
-    return {TFailureKind::Transport, u"The HTTP transfer could not be started."};
   if (Options.Cancel)
     Options.Cancel->Attach(this);
-  CURLcode result = CURLE_OK;
-  bool finished = false;
-  bool silent = false;
-  while (!CancelRequested()) {
-    int running = 0;
-    if (curl_multi_perform(Multi, &running) != CURLM_OK)
-      break;
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(Multi, &queued))
-      if (message->msg == CURLMSG_DONE && message->easy_handle == Easy) {
-        result = message->data.result;
-        finished = true;
-      }
-    if (finished || !running)
-      break;
-    auto wait = kPollInterval;
-    if (Options.SilenceLimit.count() > 0) {
-      const auto left =
-          Options.SilenceLimit -
-          std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - LastActivity);
-      if (left.count() <= 0) {
-        silent = true;
-        break;
-      }
-      wait = std::min(wait, left);
-    }
-    curl_multi_poll(Multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
-  }
+  const TTransferOutcome outcome = DriveTransfer(Multi, Easy, Options.SilenceLimit, LastActivity,
+                                                 [this] { return CancelRequested(); });
   if (Options.Cancel)
     Options.Cancel->Detach();
-  curl_multi_remove_handle(Multi, Easy);
+  if (!outcome.Started)
+    return {TFailureKind::Transport, u"The HTTP transfer could not be started."};
+  const bool finished = outcome.Finished;
+  const CURLcode result = outcome.Result;
+  const bool silent = outcome.Silent;
 
   if (Failure)
     return Failure;

@@ -4,6 +4,7 @@
 #include "CurlFailure.h"
 #include "CurlGlobal.h"
 #include "TlsPeerCheck.h"
+#include "TransferLoop.h"
 #include "platform/Utf16.h"
 
 #include <curl/curl.h>
@@ -285,34 +286,12 @@ TFailure TRESTRequest::Perform(const std::atomic<bool>* AStop) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(fBody.size()));
   }
 
-  CURLcode result = CURLE_OK;
-  curl_multi_add_handle(t.Multi, easy);
-  int running = 1;
-  bool silent = false;
-  while (running && !fCancelled) {
-    if (curl_multi_perform(t.Multi, &running) != CURLM_OK || !running || fCancelled)
-      break;
-    long wait = 1000; // a cancel wakes the poll at once; this bounds the silence checks
-    if (readTimeout > 0) {
-      const long quiet = static_cast<long>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - sink.LastActivity)
-              .count());
-      if (quiet >= readTimeout) {
-        silent = true;
-        break;
-      }
-      wait = std::min(wait, readTimeout - quiet);
-    }
-    curl_multi_poll(t.Multi, nullptr, 0, static_cast<int>(wait), nullptr);
-  }
-  int queued = 0;
-  bool finished = false;
-  while (CURLMsg* message = curl_multi_info_read(t.Multi, &queued))
-    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
-      result = message->data.result;
-      finished = true;
-    }
-  curl_multi_remove_handle(t.Multi, easy);
+  const TTransferOutcome outcome =
+      DriveTransfer(t.Multi, easy, std::chrono::milliseconds(readTimeout), sink.LastActivity,
+                    [this] { return fCancelled.load(); });
+  const bool finished = outcome.Finished;
+  const CURLcode result = outcome.Result;
+  const bool silent = outcome.Silent;
   curl_slist_free_all(headers);
 
   if (fCancelled && !finished)
