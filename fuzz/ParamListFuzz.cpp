@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
 
   std::vector<TChatMessage> messages;
   for (const auto& item : list->Items())
-    messages.push_back({item, item.size() % 2 == 1});
+    messages.push_back({item, static_cast<TChatRole>(item.size() % 3)});
   rapidjson::Document chat;
   ParseBody(ChatRequestBody(model, sampling, messages), chat);
   CheckOptions(chat, sampling);
@@ -122,7 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   FUZZ_CHECK(chat["messages"].Size() == messages.size());
   for (size_t i = 0; i < messages.size(); ++i) {
     const rapidjson::Value& message = chat["messages"][static_cast<rapidjson::SizeType>(i)];
-    FUZZ_CHECK(StringMember(message, "role") == (messages[i].IsSystem ? u"system" : u"user"));
+    const char16_t* role = messages[i].Role == TChatRole::System      ? u"system"
+                           : messages[i].Role == TChatRole::Assistant ? u"assistant"
+                                                                      : u"user";
+    FUZZ_CHECK(StringMember(message, "role") == role);
     FUZZ_CHECK(StringMember(message, "content") == fuzz::WithoutLoneSurrogates(messages[i].Text));
   }
   return 0;

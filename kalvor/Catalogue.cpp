@@ -29,6 +29,11 @@ std::u16string BaseModelName(const std::u16string& AName) {
   return (colon == std::u16string::npos || colon == 0) ? AName : AName.substr(0, colon);
 }
 
+// A model's name without its tag: all of it when it has none.
+std::u16string_view NameBeforeTag(std::u16string_view AName) {
+  return AName.substr(0, AName.find(u':'));
+}
+
 std::u16string Joined(const std::vector<TInstalledModel>& AModels,
                       std::u16string TInstalledModel::*AField) {
   std::u16string text;
@@ -168,12 +173,26 @@ std::u16string TCatalogue::Resolve(const std::u16string& ARequested) {
   for (const auto& entry : models)
     if (entry.ID == ARequested)
       return ARequested;
+  // The same model under another tag: llama3.2 is llama3.2:1b before it is llama3:latest.
+  const std::u16string_view requestedBase = NameBeforeTag(ARequested);
+  if (!requestedBase.empty())
+    for (const auto& entry : models)
+      if (NameBeforeTag(entry.ID) == requestedBase)
+        return entry.ID;
+  // Else the model whose name the request contains, the longest such name first:
+  // qwen2.5-coder is qwen2.5-coder:7b, not qwen2.5:7b, whatever the list order.
+  const TInstalledModel* best = nullptr;
+  size_t bestLength = 0;
   for (const auto& entry : models) {
     const size_t colon = entry.ID.find(u':');
-    if (colon != std::u16string::npos && colon >= 1 &&
-        ContainsText(ARequested, std::u16string_view(entry.ID).substr(0, colon)))
-      return entry.ID;
+    if (colon != std::u16string::npos && colon > bestLength &&
+        ContainsText(ARequested, std::u16string_view(entry.ID).substr(0, colon))) {
+      best = &entry;
+      bestLength = colon;
+    }
   }
+  if (best)
+    return best->ID;
   for (const char16_t* preferred : PreferredModels)
     if (IsInstalled(preferred))
       for (const auto& entry : models)

@@ -23,7 +23,7 @@ void TComplexAction::Add(std::u16string AText, bool AIsSystem) {
   while (first < AText.size() && AText[first] <= 32)
     ++first;
   AText.erase(0, first);
-  Messages.push_back({std::move(AText), AIsSystem});
+  Messages.push_back({std::move(AText), AIsSystem ? TChatRole::System : TChatRole::User});
 }
 
 } // namespace kalvor

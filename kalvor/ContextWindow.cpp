@@ -4,6 +4,8 @@
 #include "json/JsonBody.h"
 #include "json/ModelInfo.h"
 
+#include <algorithm>
+
 namespace kalvor {
 
 namespace {
@@ -52,29 +54,41 @@ int64_t NextPowerOfTwo(int64_t ATokens) {
 }
 
 std::optional<int64_t> TContextWindow::ContextFor(const std::u16string& AModel, int64_t ANeeded) {
-  // No server gives less than this, so a request this short never needs to ask.
-  if (ANeeded <= kDefaultContextTokens)
-    return std::nullopt;
-  const int64_t running = RunningContext(AModel);
-  if (ANeeded <= running)
-    return std::nullopt;
-  int64_t wanted = NextPowerOfTwo(ANeeded);
-  if (const auto limit = ModelLimit(AModel))
-    wanted = std::min(wanted, *limit);
-  if (wanted <= running)
-    return std::nullopt; // asking for less than it has would only shrink it
-  return wanted;
+  TModelContext& context = fContexts[AModel];
+  const bool askedBefore = context.RunningKnown;
+  if (!askedBefore)
+    LearnRunningContext(AModel, context);
+  if (ANeeded <= context.Chosen.value_or(kDefaultContextTokens))
+    return context.Chosen;
+  // Another client may have loaded the model larger since: using that costs no reload.
+  if (askedBefore)
+    LearnRunningContext(AModel, context);
+  const int64_t known = context.Chosen.value_or(kDefaultContextTokens);
+  if (ANeeded <= known)
+    return context.Chosen;
+  const int64_t wanted =
+      std::min(NextPowerOfTwo(ANeeded), ModelLimit(AModel).value_or(kMaxUnknownContextTokens));
+  if (wanted > known)
+    context.Chosen = wanted;
+  return context.Chosen;
 }
 
-int64_t TContextWindow::RunningContext(const std::u16string& AModel) {
+void TContextWindow::LearnRunningContext(const std::u16string& AModel, TModelContext& AContext) {
   fRequest.ClearBody();
   fRequest.Method = TRESTMethod::Get;
   fRequest.Resource = u"ps";
-  if (!fRequest.Execute(&fStop) && fRequest.Response().StatusCode == 200)
-    for (const std::u16string& name : NamesOf(AModel))
-      if (const auto context = ReadRunningContext(fRequest.Response().RawContent, name))
-        return *context;
-  return kDefaultContextTokens;
+  if (fRequest.Execute(&fStop))
+    return; // asked again with the next request
+  AContext.RunningKnown = true;
+  if (fRequest.Response().StatusCode != 200)
+    return;
+  for (const std::u16string& name : NamesOf(AModel)) {
+    const auto running = ReadRunningContext(fRequest.Response().RawContent, name);
+    if (running && *running > AContext.Chosen.value_or(kDefaultContextTokens)) {
+      AContext.Chosen = *running;
+      return;
+    }
+  }
 }
 
 std::optional<int64_t> TContextWindow::ModelLimit(const std::u16string& AModel) {

@@ -1,7 +1,9 @@
-// How large a context window a long request asks for. The server picks a context for a model
-// from the machine's memory and reloads the model whenever a request asks for another one, so
-// a request asks only when it would not fit: for the next power of two that holds it, never
-// less than the model runs with, never more than the model itself can take.
+// How large a context window a request asks for. The server reloads a running model whenever a
+// request asks for another context, and also when a request asks for none after the model was
+// loaded with one (it falls back to its default). A reload costs seconds, so every request for
+// a model carries the context last chosen for it: the one it runs with when first asked, grown
+// to the next power of two when a long request needs more, never less, never more than the model
+// itself can take.
 #pragma once
 
 #include "RequestBuilder.h"
@@ -33,6 +35,10 @@ int64_t NeededTokens(std::u16string_view APrompt);
 // The smallest power of two at or above ATokens.
 int64_t NextPowerOfTwo(int64_t ATokens);
 
+// With the model's own limit unknown, a request asks for no more than this: a larger context
+// takes more memory than most machines have, for a request that a model rarely can serve.
+inline constexpr int64_t kMaxUnknownContextTokens = 131072;
+
 class TContextWindow {
 public:
   // ARequest is a request of its own for the two questions (ps, show), on the engine's client;
@@ -41,16 +47,25 @@ public:
   TContextWindow(TRESTRequest& ARequest, const std::atomic<bool>& AStop)
       : fRequest(ARequest), fStop(AStop) {}
 
-  // The "num_ctx" a request for AModel needing ANeeded tokens asks for, or nullopt when it
-  // fits the context the model runs with (short requests ask the server nothing).
+  // The "num_ctx" a request for AModel needing ANeeded tokens carries: the context chosen for
+  // the model so far, grown when the request does not fit it; nullopt while none was chosen (the
+  // model runs with the server's default, and a request that fits it names none). The first
+  // request for a model asks the server what runs (ps); a request that needs more than the
+  // chosen context asks again and, once per model, for the model's own limit (show).
   std::optional<int64_t> ContextFor(const std::u16string& AModel, int64_t ANeeded);
 
 private:
-  int64_t RunningContext(const std::u16string& AModel);
+  struct TModelContext {
+    bool RunningKnown = false;     // the server answered what runs
+    std::optional<int64_t> Chosen; // only ever grows
+  };
+  // Asks what runs; a model running with more than the default keeps that context.
+  void LearnRunningContext(const std::u16string& AModel, TModelContext& AContext);
   std::optional<int64_t> ModelLimit(const std::u16string& AModel);
 
   TRESTRequest& fRequest;
   const std::atomic<bool>& fStop;
+  std::map<std::u16string, TModelContext> fContexts;
   std::map<std::u16string, std::optional<int64_t>> fModelLimits; // asked once per model
 };
 

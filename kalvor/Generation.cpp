@@ -126,11 +126,16 @@ bool TKalvorAIEngine::ExecuteAction(bool ARequireComplete, std::u16string& OutSt
                                              u"lack of memory; start the action again."});
     return false;
   }
-  const std::u16string model = ResolveModel(fAction.RequestedModel);
-  TSampling sampling = fAction.Sampling;
+  return SendChat(ResolveModel(fAction.RequestedModel), fAction.Sampling, fAction.Messages,
+                  ARequireComplete, OutStr);
+}
+
+bool TKalvorAIEngine::SendChat(const std::u16string& AModel, TSampling ASampling,
+                               const std::vector<TChatMessage>& AMessages, bool ARequireComplete,
+                               std::u16string& OutStr) {
   ServerAddress(); // the context questions go to the configured server as well
-  sampling.ContextTokens = fContextWindow.ContextFor(model, NeededTokens(fAction.Messages));
-  PrepareRequest(u"chat", ChatRequestBody(model, sampling, fAction.Messages));
+  ASampling.ContextTokens = fContextWindow.ContextFor(AModel, NeededTokens(AMessages));
+  PrepareRequest(u"chat", ChatRequestBody(AModel, ASampling, AMessages));
   return ExecuteTextRequest(TTextRequestKind::Chat, ARequireComplete, OutStr);
 }
 
@@ -148,8 +153,13 @@ bool TKalvorAIEngine::GenerateTextFromImage(const std::u16string& S, const std::
   const auto params = ParamList(Params);
   const std::u16string model =
       ResolveVisionModel(ParamStr(*params, u"Model", kFallbackVisionModel));
-  PrepareRequest(u"chat", ImageRequestBody(model, SamplingFromParams(*params),
-                                           InstructionPrefix(*params), S, Img));
+  const std::u16string prefix = InstructionPrefix(*params);
+  TSampling sampling = SamplingFromParams(*params);
+  ServerAddress(); // the context questions go to the configured server as well
+  // An image request for a running model keeps its context too, or the server reloads it.
+  sampling.ContextTokens =
+      fContextWindow.ContextFor(model, NeededTokens(S) + 2 * EstimatedTokens(prefix));
+  PrepareRequest(u"chat", ImageRequestBody(model, sampling, prefix, S, Img));
   return ExecuteTextRequest(TTextRequestKind::Chat, false, OutStr);
 }
 

@@ -163,6 +163,10 @@ private:
   bool ExecuteTextRequest(TTextRequestKind AKind, bool ARequireComplete, std::u16string& OutStr);
   // Sends the complex action on the chat endpoint.
   bool ExecuteAction(bool ARequireComplete, std::u16string& OutStr);
+  // Sends AMessages to AModel on the chat endpoint, with the context the model keeps.
+  bool SendChat(const std::u16string& AModel, TSampling ASampling,
+                const std::vector<TChatMessage>& AMessages, bool ARequireComplete,
+                std::u16string& OutStr);
 
   // --- Options page and installation (OptionsPage.cpp, ModelInstall.cpp) ---
   // The model id an item text of the options page stands for.

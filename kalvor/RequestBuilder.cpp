@@ -57,6 +57,18 @@ void StartMessage(TJsonBody& ABody, std::u16string_view ARole) {
   ABody.Key("content");
 }
 
+const char16_t* RoleName(TChatRole ARole) {
+  switch (ARole) {
+  case TChatRole::System:
+    return u"system";
+  case TChatRole::Assistant:
+    return u"assistant";
+  case TChatRole::User:
+    break;
+  }
+  return u"user";
+}
+
 } // namespace
 
 TSampling SamplingFromParams(const TParamList& AParams) {
@@ -106,7 +118,7 @@ std::string ChatRequestBody(const std::u16string& AModel, const TSampling& ASamp
   StartChat(body, AModel, ASampling);
   // The server takes system messages as instructions to follow, user messages as the task.
   for (const TChatMessage& message : AMessages) {
-    StartMessage(body, message.IsSystem ? u"system" : u"user");
+    StartMessage(body, RoleName(message.Role));
     body.String(message.Text);
     body.EndObject();
   }

@@ -30,10 +30,14 @@ TSampling SamplingFromParams(const TParamList& AParams);
 // "Summarize:" when the instruction ends with its own colon, or nothing.
 std::u16string InstructionPrefix(const TParamList& AParams);
 
+// Who a message of a chat request speaks for: the user's task, an instruction to follow, or an
+// earlier answer of the model (a conversation that goes on).
+enum class TChatRole { User, System, Assistant };
+
 // One message of a chat request.
 struct TChatMessage {
   std::u16string Text;
-  bool IsSystem = false; // an instruction to follow rather than the task
+  TChatRole Role = TChatRole::User;
 };
 
 std::string GenerateRequestBody(const std::u16string& AModel, const TSampling& ASampling,

@@ -1,12 +1,19 @@
 // Translation through the chat endpoint: the text, the two languages and the host's tag and
 // glossary settings become instruction messages and one task message of a complex action, sent
-// with deterministic sampling. The server has no translation feature of its own.
+// with deterministic sampling. The server has no translation feature of its own, so what comes
+// back is checked: the framing a model adds goes, and the segment's tags must come back (one
+// corrective turn, else a failure that names the tag). A segment with nothing to translate is
+// its own translation and costs no request.
+#include "GlossaryFilter.h"
 #include "KalvorAIEngine.h"
 #include "ModelTables.h"
+#include "TranslationCleanup.h"
 #include "TranslationLanguages.h"
+#include "TranslationTags.h"
 
 #include "engine/ParamList.h"
 #include "engine/Text.h"
+#include "platform/Utf16.h"
 
 namespace kalvor {
 
@@ -21,6 +28,8 @@ constexpr char16_t kIgnoreTagsInstruction[] = u"Do not translate text between th
 constexpr char16_t kGlossaryInstruction[] = u"If a word is present in the following comma "
                                             u"separated list, then take the translation value "
                                             u"from the list: ";
+// A language code in an error text: enough to recognise it.
+constexpr size_t kMaxQuotedCodeChars = 40;
 
 // "Translate the following text from German to English: "S"", or "... into English: "S"" when
 // the source language has no name. S goes in unchanged, quotes and all.
@@ -52,8 +61,18 @@ std::u16string TKalvorAIEngine::SupportedLanguageNames() {
 bool TKalvorAIEngine::TranslateText(const std::u16string& S, const std::u16string& FromLang,
                                     const std::u16string& ToLang, const std::u16string& Params,
                                     std::u16string& OutStr) {
-  const std::u16string fromName = PromptLanguageName(FromLang);
+  OutStr.clear();
+  ClearLastError();
+  fExecCancelled = false;
   const std::u16string toName = PromptLanguageName(ToLang);
+  if (toName.empty()) {
+    // Sent as it is, the model would be asked to translate "to" nothing and answer anything.
+    SetLastError({TFailureKind::UnknownLanguage,
+                  u"The target language code \"" + CutText(ToLang, kMaxQuotedCodeChars) +
+                      u"\" names no language this engine knows; choose another target language."});
+    return false;
+  }
+  const std::u16string fromName = PromptLanguageName(FromLang);
   const auto params = ParamList(Params);
 
   TComplexAction action;
@@ -68,16 +87,41 @@ bool TKalvorAIEngine::TranslateText(const std::u16string& S, const std::u16strin
   if (!ignoreTags.empty())
     action.Add(kIgnoreTagsInstruction + ignoreTags, true);
   // "GlosarryDict" is the host's spelling of the glossary parameter and stays as it is.
-  const std::u16string glossary = ParamStr(*params, u"GlosarryDict", u"");
+  const std::u16string glossary = GlossaryForSegment(ParamStr(*params, u"GlosarryDict", u""), S);
   if (!glossary.empty())
     action.Add(kGlossaryInstruction + ReplaceAll(glossary, u";", u"\r"), true);
   action.Add(TaskMessage(S, fromName, toName), false);
   // The translation's action replaces a pending one; a later ExecComplexAction sends it again.
   fAction = std::move(action);
 
-  OutStr.clear();
+  const TSegmentTags tags(S, ProtectedTagNames(ignoreTags));
+  if (!tags.HasTextToTranslate()) {
+    OutStr = S;
+    return true;
+  }
+  std::u16string answer;
   // Half a translation is lost text, not a result.
-  return ExecuteAction(true, OutStr);
+  if (!ExecuteAction(true, answer))
+    return false;
+  std::u16string translation = WithoutAddedFraming(answer, S, toName);
+  TTagProblem problem = tags.Check(translation);
+  if (problem) {
+    // Once more in the same conversation, told what went wrong: at temperature 0 the same
+    // request would only give the same answer.
+    std::vector<TChatMessage> messages = fAction.Messages;
+    messages.push_back({std::move(answer), TChatRole::Assistant});
+    messages.push_back({problem.CorrectionRequest(), TChatRole::User});
+    if (!SendChat(ResolveModel(fAction.RequestedModel), fAction.Sampling, messages, true, answer))
+      return false;
+    translation = WithoutAddedFraming(std::move(answer), S, toName);
+    problem = tags.Check(translation);
+    if (problem) {
+      SetLastError({TFailureKind::LostTags, problem.Description()});
+      return false;
+    }
+  }
+  OutStr = std::move(translation);
+  return true;
 }
 
 // "UpdateGlosaary" is the host's name for this operation and stays as it is.

@@ -49,7 +49,9 @@ std::u16string TranslationLanguageNames() {
   return JoinLanguages([](const TTranslationLanguage& L) { return L.Name; });
 }
 
-std::u16string PromptLanguageName(std::u16string_view ACode) {
+namespace {
+
+std::u16string NameOfCode(std::u16string_view ACode) {
   // The list offers CO as Cornish; naming it Corsican would translate into the wrong language.
   if (SameTextAscii(ACode, u"CO"))
     return u"Cornish";
@@ -60,6 +62,17 @@ std::u16string PromptLanguageName(std::u16string_view ACode) {
     if (SameTextAscii(ACode, language.ID))
       return language.Name;
   return {};
+}
+
+} // namespace
+
+std::u16string PromptLanguageName(std::u16string_view ACode) {
+  std::u16string name = NameOfCode(ACode);
+  // Hosts often name a locale (de-DE, pt_BR): its language part names the language.
+  const size_t region = ACode.find_first_of(u"-_");
+  if (name.empty() && region != std::u16string_view::npos && region > 0)
+    name = NameOfCode(ACode.substr(0, region));
+  return name;
 }
 
 } // namespace kalvor

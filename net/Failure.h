@@ -24,6 +24,8 @@ enum class TFailureKind {
   CutOff,          // the model stopped at its length limit before the answer was complete
   NoReply,         // the model's answer holds nothing but its reasoning
   NothingSelected, // the install flow was given no model to install
+  LostTags,        // a translation lost, changed or added a tag, also when asked again
+  UnknownLanguage, // a language code that names no language
   Internal,        // a failure inside the library that no rule above covers
 };
 

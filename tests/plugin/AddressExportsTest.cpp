@@ -36,10 +36,12 @@ TEST_F(AddressExportsTest, TheLibraryTalksToTheConfiguredServer) {
   EXPECT_EQ(Library.GenerateText(u"Hi", u"Model=qwen2:7b", &out), -1)
       << Narrow(Library.GetLastEngineError());
   const auto requests = Server.Requests();
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].Path, "/api/tags");
-  EXPECT_EQ(requests[1].Path, "/api/generate");
-  EXPECT_EQ(requests[1].Headers.at("host"), Server.HostPort());
+  EXPECT_EQ(requests[1].Path, "/api/ps"); // what runs, before the model's first request
+  EXPECT_EQ(requests[2].Path, "/api/generate");
+  for (const auto& request : requests)
+    EXPECT_EQ(request.Headers.at("host"), Server.HostPort());
   Library.Unload();
 }
 

@@ -168,7 +168,7 @@ TEST_F(ExportsTest, TranslationThroughTheExports) {
   const char16_t poison[] = u"poison";
   out = poison;
   Server.Script(R"([{"path":"/api/chat","status":500,"body":"{\"error\":\"busy\"}"}])");
-  EXPECT_EQ(Library.TranslateText(u"x", nullptr, nullptr, nullptr, &out), 0);
+  EXPECT_EQ(Library.TranslateText(u"x", nullptr, u"DE", nullptr, &out), 0);
   ASSERT_NE(out, poison);
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(Narrow(Library.GetLastEngineError()), "busy");

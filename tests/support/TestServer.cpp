@@ -179,6 +179,32 @@ std::vector<TRecordedRequest> TTestServer::Requests() {
   return ParseRequests(Document);
 }
 
+std::vector<TRecordedRequest> WithoutContextQuestions(std::vector<TRecordedRequest> ARequests) {
+  std::vector<TRecordedRequest> Result;
+  for (auto& Request : ARequests)
+    if (Request.Path != "/api/ps" && Request.Path != "/api/show")
+      Result.push_back(std::move(Request));
+  return Result;
+}
+
+TModelRuns TTestServer::ModelRuns() {
+  const TReply Reply = Call("GET", "/__control/state", nullptr);
+  rapidjson::Document Document;
+  ParseJson(Reply.Body, Document);
+  if (Reply.Status != 200 || !Document.IsObject() || !Document.HasMember("loads") ||
+      !Document["loads"].IsInt() || !Document.HasMember("reloads") ||
+      !Document["reloads"].IsInt() || !Document.HasMember("running") ||
+      !Document["running"].IsObject())
+    Fail("GET /__control/state answered " + std::to_string(Reply.Status) + ": " + Reply.Body);
+  TModelRuns Runs;
+  Runs.Loads = Document["loads"].GetInt();
+  Runs.Reloads = Document["reloads"].GetInt();
+  for (const auto& Member : Document["running"].GetObject())
+    if (Member.value.IsInt64())
+      Runs.Running[Member.name.GetString()] = Member.value.GetInt64();
+  return Runs;
+}
+
 std::vector<TRecordedRequest> TTestServer::WaitForRequests(size_t ACount, int ATimeoutMs) {
   const std::string Path = "/__control/wait?count=" + std::to_string(ACount) +
                            "&timeout_ms=" + std::to_string(ATimeoutMs);

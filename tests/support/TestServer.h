@@ -19,6 +19,18 @@ struct TRecordedRequest {
   std::map<std::string, std::string> Headers; // lower-cased names; repeated ones joined by ", "
 };
 
+// How the server has run its models since the last reset: a model runs with the context its
+// request names, else the server's default; another context for a running model is a reload.
+struct TModelRuns {
+  int Loads = 0;
+  int Reloads = 0;
+  std::map<std::string, long long> Running; // model -> the context it runs with
+};
+
+// ARequests without the questions about running models and their context (ps, show) that the
+// engine asks before a text request, for tests about the text requests themselves.
+std::vector<TRecordedRequest> WithoutContextQuestions(std::vector<TRecordedRequest> ARequests);
+
 // Lets GoogleTest print a recorded request in a failure message.
 void PrintTo(const TRecordedRequest& ARequest, std::ostream* AOut);
 
@@ -53,6 +65,9 @@ public:
   // Waits until at least ACount requests are recorded and returns them; after ATimeoutMs it
   // returns the fewer recorded so far, so the caller's size check names the shortfall.
   std::vector<TRecordedRequest> WaitForRequests(size_t ACount, int ATimeoutMs);
+
+  // The loads and reloads of the models so far.
+  TModelRuns ModelRuns();
 
 private:
   struct TReply {

@@ -5,6 +5,8 @@ import threading
 import zlib
 
 FIXED_MODIFIED_AT = "2024-06-01T12:00:00Z"
+# The context a model is loaded with when a request names none, as on a small machine.
+DEFAULT_CONTEXT = 4096
 
 
 def model_entry(name, extra=None):
@@ -31,6 +33,9 @@ class ServerState:
         self._requests = []
         self._gates = set()
         self._holding = 0
+        self._running = {}  # model name -> the context it was loaded with
+        self._loads = 0
+        self._reloads = 0
         # Replaced on every reset, so waits that belong to an earlier test end at once.
         self._epoch = threading.Event()
         self._shutdown = False
@@ -48,6 +53,9 @@ class ServerState:
             self._steps = []
             self._requests = []
             self._gates = set()
+            self._running = {}
+            self._loads = 0
+            self._reloads = 0
             self._epoch.set()
             self._epoch = threading.Event()
             self._cond.notify_all()
@@ -87,6 +95,23 @@ class ServerState:
             before = len(self._models)
             self._models = [m for m in self._models if m["name"] != name]
             return len(self._models) != before
+
+    # --- running models ----------------------------------------------------------------------
+
+    def run_model(self, name, context):
+        """A generate or chat request for name: the model runs with the request's context, else
+        the default; loading it counts as a load, running it with another context as a reload."""
+        context = context or DEFAULT_CONTEXT
+        with self._cond:
+            if name not in self._running:
+                self._loads += 1
+            elif self._running[name] != context:
+                self._reloads += 1
+            self._running[name] = context
+
+    def running(self):
+        with self._cond:
+            return dict(self._running)
 
     # --- script steps -------------------------------------------------------------------------
 
@@ -150,4 +175,7 @@ class ServerState:
                 "queued": len(self._steps),
                 "recorded": len(self._requests),
                 "holding": self._holding,
+                "running": dict(self._running),
+                "loads": self._loads,
+                "reloads": self._reloads,
             }

@@ -7,6 +7,10 @@ import wire
 from server_state import model_entry
 
 
+# The context length a model reports of itself, unless its tags entry says "context_length".
+MODEL_CONTEXT = 131072
+
+
 class _BadRequest(Exception):
     pass
 
@@ -38,14 +42,22 @@ def _installed(state, name, out):
     return found
 
 
+def _context(request):
+    options = request.get("options")
+    value = options.get("num_ctx") if isinstance(options, dict) else None
+    return value if isinstance(value, int) and not isinstance(value, bool) and value > 0 else None
+
+
 def _tags(handler, state, request):
     wire.send_json(handler.wfile, 200, {"models": state.models()})
 
 
 def _generate(handler, state, request):
     model = _name(request, "model")
-    if _installed(state, model, handler.wfile) is None:
+    found = _installed(state, model, handler.wfile)
+    if found is None:
         return
+    state.run_model(found, _context(request))
     prompt = request.get("prompt", "")
     wire.send_json(handler.wfile, 200, {
         "model": model, "created_at": "2024-06-01T12:00:00Z",
@@ -56,8 +68,10 @@ def _generate(handler, state, request):
 
 def _chat(handler, state, request):
     model = _name(request, "model")
-    if _installed(state, model, handler.wfile) is None:
+    found = _installed(state, model, handler.wfile)
+    if found is None:
         return
+    state.run_model(found, _context(request))
     messages = request.get("messages")
     last = messages[-1] if isinstance(messages, list) and messages else {}
     content = last.get("content", "") if isinstance(last, dict) else ""
@@ -65,6 +79,30 @@ def _chat(handler, state, request):
         "model": model, "created_at": "2024-06-01T12:00:00Z",
         "message": {"role": "assistant", "content": "Echo: %s" % content},
         "done": True, "done_reason": "stop",
+    })
+
+
+def _ps(handler, state, request):
+    models = []
+    for name, context in state.running().items():
+        entry = model_entry(name)
+        models.append({"name": name, "model": name, "size": entry["size"],
+                       "digest": entry["digest"], "context_length": context,
+                       "expires_at": "2024-06-01T12:05:00Z"})
+    wire.send_json(handler.wfile, 200, {"models": models})
+
+
+def _show(handler, state, request):
+    model = _name(request, "model")
+    found = _installed(state, model, handler.wfile)
+    if found is None:
+        return
+    length = next((m.get("context_length", MODEL_CONTEXT) for m in state.models()
+                   if m["name"] == found), MODEL_CONTEXT)
+    wire.send_json(handler.wfile, 200, {
+        "modelfile": "", "parameters": "", "template": "{{ .Prompt }}",
+        "details": {"format": "gguf", "family": "llama"},
+        "model_info": {"general.architecture": "llama", "llama.context_length": length},
     })
 
 
@@ -110,6 +148,8 @@ _ROUTES = {
     "/api/tags": ("GET", _tags),
     "/api/generate": ("POST", _generate),
     "/api/chat": ("POST", _chat),
+    "/api/ps": ("GET", _ps),
+    "/api/show": ("POST", _show),
     "/api/pull": ("POST", _pull),
     "/api/delete": ("DELETE", _delete),
 }

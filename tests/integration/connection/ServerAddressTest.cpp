@@ -53,8 +53,9 @@ TEST_F(EngineAddressTest, EveryRequestGoesToTheAddressInTheVariable) {
   std::vector<std::string> seen;
   for (const auto& request : requests)
     seen.push_back(request.Method + " " + request.Path);
-  EXPECT_EQ(seen, (std::vector<std::string>{"GET /api/tags", "POST /api/generate", "POST /api/chat",
-                                            "DELETE /api/delete", "POST /api/pull"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"GET /api/tags", "GET /api/ps", "POST /api/generate",
+                                            "POST /api/chat", "DELETE /api/delete",
+                                            "POST /api/pull"}));
   for (const auto& request : requests)
     EXPECT_EQ(request.Headers.at("host"), Server.HostPort());
 }

@@ -1,6 +1,7 @@
-// Long requests ask for a context window that fits: what the server says about the running
-// model (ps) and the model itself (show) decides, a server that says nothing costs nothing, and
-// short requests neither ask nor carry a context size.
+// Every request for a model carries the context chosen for it, so the server never reloads the
+// model back and forth: what runs when the model is first asked about (ps), grown to fit a long
+// request up to the model's own limit (show), never smaller. With nothing running and only
+// short requests, no context size is sent.
 #include "EngineFixture.h"
 
 #include "kalvor/ContextWindow.h"
@@ -67,14 +68,14 @@ TEST_F(ContextWindowTest, WhatTheServerSaysDecides) {
        "[" + ShowStep(8192) + "," + chat + "]",
        {"/api/ps", "/api/show", "/api/chat"},
        "8192"},
-      {"the running context already fits",
+      {"the running context already fits, and is kept",
        "[" + PsStep("llama3.2:latest", 32768) + "," + chat + "]",
        {"/api/ps", "/api/chat"},
-       ""},
+       "32768"},
       {"never below what the model runs with",
        "[" + PsStep("llama3.2", 8192) + "," + ShowStep(8192) + "," + chat + "]",
        {"/api/ps", "/api/show", "/api/chat"},
-       ""},
+       "8192"},
       {"another model running does not count",
        "[" + PsStep("mistral:latest", 65536) + "," + ShowStep(131072) + "," + chat + "]",
        {"/api/ps", "/api/show", "/api/chat"},
@@ -95,11 +96,97 @@ TEST_F(ContextWindowTest, WhatTheServerSaysDecides) {
   }
 }
 
-TEST_F(ContextWindowTest, ShortRequestsAskNothingAndCarryNoContextSize) {
-  Server.Script(Steps(ReplyStep("/api/chat", 200, R"({"message":{"content":"ok"}})")));
+TEST_F(ContextWindowTest, ShortRequestsKeepWhatRuns) {
+  const std::string chat = ReplyStep("/api/chat", 200, R"({"message":{"content":"ok"}})");
+  struct TCase {
+    const char* Name;
+    std::string Steps;
+    std::string NumCtx; // empty: none sent
+  } cases[] = {
+      {"nothing runs", "[" + chat + "]", ""},
+      {"running with the default", "[" + PsStep("llama3.2:latest", 4096) + "," + chat + "]", ""},
+      {"running larger", "[" + PsStep("llama3.2:latest", 32768) + "," + chat + "]", "32768"},
+      {"another model runs larger", "[" + PsStep("mistral:latest", 32768) + "," + chat + "]", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Restart();
+    Server.Script(c.Steps);
+    std::string numCtx;
+    EXPECT_EQ(Translate(u"Hello world", numCtx),
+              (std::vector<std::string>{"/api/ps", "/api/chat"}));
+    EXPECT_EQ(numCtx, c.NumCtx);
+  }
+}
+
+TEST_F(ContextWindowTest, AContextOnceChosenIsCarriedByEveryRequestAndNeverShrinks) {
+  const std::string chat = ReplyStep("/api/chat", 200, R"({"message":{"content":"ok"}})");
+  Server.Script("[" + chat + "," + ShowStep(131072) + "," + chat + "," + chat + "," +
+                ReplyStep("/api/generate", 200, R"({"response":"ok"})") + "]");
   std::string numCtx;
-  EXPECT_EQ(Translate(u"Hello world", numCtx), std::vector<std::string>{"/api/chat"});
+  EXPECT_EQ(Translate(u"short", numCtx), (std::vector<std::string>{"/api/ps", "/api/chat"}));
   EXPECT_EQ(numCtx, "");
+  Translate(kLongText, numCtx);
+  EXPECT_EQ(numCtx, "16384");
+  Translate(u"short again", numCtx);
+  EXPECT_EQ(numCtx, "16384");
+  std::u16string answer;
+  ASSERT_TRUE(Engine->GenerateText(u"free-form", u"", answer));
+  EXPECT_NE(LastRequest().Body.find(R"("options":{"num_ctx":16384})"), std::string::npos)
+      << LastRequest().Body;
+  // What runs is asked once; the model's limit once, when a request first needs more.
+  std::vector<std::string> paths;
+  for (const auto& request : Server.Requests())
+    paths.push_back(request.Path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/api/ps", "/api/chat", "/api/ps", "/api/show",
+                                             "/api/chat", "/api/chat", "/api/generate"}));
+}
+
+TEST_F(ContextWindowTest, WithoutTheModelsLimitAtMost131072) {
+  const std::string chat = ReplyStep("/api/chat", 200, R"({"message":{"content":"ok"}})");
+  struct TCase {
+    const char* Name;
+    size_t Length;
+    std::string Show;
+    std::string NumCtx;
+  } cases[] = {
+      {"1 M characters, limit unknown", 1000000, R"({"path":"/api/show","status":500})", "131072"},
+      {"10 M characters, limit unknown", 10000000, R"({"path":"/api/show","status":404})",
+       "131072"},
+      {"1 M characters, the model takes more", 1000000, ShowStep(1048576), "1048576"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Restart();
+    Server.Script("[" + c.Show + "," + chat + "]");
+    std::string numCtx;
+    Translate(std::u16string(c.Length, u'a'), numCtx);
+    EXPECT_EQ(numCtx, c.NumCtx);
+  }
+}
+
+TEST_F(ContextWindowTest, AMixedSessionLoadsTheModelOnceAndReloadsItAtMostOnce) {
+  // The stand-in books every run of a model: with the request's num_ctx, else its default.
+  Server.Reset(R"(["llama3.2:latest"])");
+  Install({u"llama3.2:latest"});
+  const std::u16string shortText = u"A short segment.";
+  std::u16string answer;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Engine->TranslateText(shortText, u"EN", u"DE", u"", answer))
+        << Narrow(Engine->GetLastEngineError());
+    ASSERT_TRUE(Engine->TranslateText(kLongText, u"EN", u"DE", u"", answer))
+        << Narrow(Engine->GetLastEngineError());
+    ASSERT_TRUE(Engine->GenerateText(u"free-form", u"", answer));
+    ASSERT_TRUE(Engine->GenerateText(kLongText, u"", answer));
+    Engine->StartComplexAction(u"");
+    Engine->AddInput(u"a message", u"");
+    ASSERT_TRUE(Engine->ExecComplexAction(answer));
+  }
+  const TModelRuns runs = Server.ModelRuns();
+  EXPECT_EQ(runs.Loads, 1);
+  EXPECT_EQ(runs.Reloads, 1); // growing once to fit the long segment
+  EXPECT_EQ(runs.Running, (std::map<std::string, long long>{{"llama3.2:latest", 16384}}));
 }
 
 TEST_F(ContextWindowTest, TheModelIsAskedAboutOnce) {
@@ -107,9 +194,8 @@ TEST_F(ContextWindowTest, TheModelIsAskedAboutOnce) {
   Server.Script("[" + ShowStep(131072) + "," + chat + "," + chat + "]");
   std::string numCtx;
   Translate(kLongText, numCtx);
-  EXPECT_EQ(
-      Translate(kLongText, numCtx),
-      (std::vector<std::string>{"/api/ps", "/api/show", "/api/chat", "/api/ps", "/api/chat"}));
+  EXPECT_EQ(Translate(kLongText, numCtx),
+            (std::vector<std::string>{"/api/ps", "/api/show", "/api/chat", "/api/chat"}));
   EXPECT_EQ(numCtx, "16384");
 }
 

@@ -178,7 +178,7 @@ TEST_F(GenerationRequestTest, ChatWithoutInputsAndRepeatedExecution) {
   Server.Script(kChatOk);
   EXPECT_TRUE(Engine->ExecComplexAction(answer));
 
-  const auto requests = Server.Requests();
+  const auto requests = WithoutContextQuestions(Server.Requests());
   ASSERT_EQ(requests.size(), 5u);
   const std::string empty = R"({"model":"llama3.2","options":{},"stream":false,"messages":[]})";
   const std::string once =

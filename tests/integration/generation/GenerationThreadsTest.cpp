@@ -28,8 +28,9 @@ TEST_F(GenerationThreadsTest, CancelFromAnotherThreadEndsAWaitingRequest) {
           c.Chat ? Engine->ExecComplexAction(answer) : Engine->GenerateText(u"Hi", u"", answer);
       ended = std::chrono::steady_clock::now();
     });
-    // Once the server holds the request, the engine is waiting for the answer.
-    EXPECT_EQ(Server.WaitForRequests(1, 10000).size(), 1u);
+    // Once the server holds the request (after the question about the running model), the
+    // engine is waiting for the answer.
+    EXPECT_EQ(Server.WaitForRequests(2, 10000).size(), 2u);
     const auto cancelled = std::chrono::steady_clock::now();
     EXPECT_TRUE(Engine->CancelExecTask());
     host.join();
@@ -67,7 +68,8 @@ TEST_F(GenerationThreadsTest, RequestAfterACancelGoesThrough) {
   Server.Script(Steps(R"({"path":"/api/generate","hold":true})"));
   std::u16string answer;
   std::thread host([&] { Engine->GenerateText(u"Hi", u"", answer); });
-  EXPECT_EQ(Server.WaitForRequests(1, 10000).size(), 1u);
+  // The question about the running model, then the held generation.
+  EXPECT_EQ(Server.WaitForRequests(2, 10000).size(), 2u);
   Engine->CancelExecTask();
   host.join();
   Server.Script(Steps(ReplyStep("/api/generate", 200, R"({"response":"after"})")));
@@ -97,7 +99,8 @@ TEST_F(GenerationThreadsTest, GenerationWhileTheBackgroundListingWaits) {
   EXPECT_EQ(answer, u"after");
   ASSERT_EQ(State.InstalledModels.size(), 1u);
 
-  const auto requests = Server.Requests();
+  // Each of the two model names is asked about once (ps) before its first request.
+  const auto requests = WithoutContextQuestions(Server.Requests());
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].Path, "/api/tags");
   // Before the listing is in, the request names the model as asked; afterwards as installed.

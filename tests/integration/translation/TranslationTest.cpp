@@ -118,7 +118,7 @@ TEST_F(TranslationTest, ModelIsResolvedAndTheActionStays) {
   // The translation's action is what a later execution sends again.
   ASSERT_TRUE(Engine->ExecComplexAction(answer));
   EXPECT_EQ(answer, u"zwei");
-  const auto requests = Server.Requests();
+  const auto requests = WithoutContextQuestions(Server.Requests());
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].Body.rfind(
                 R"({"model":"mistral:latest","options":{"temperature":0,"top_k":1},)", 0),

@@ -55,7 +55,17 @@ TEST_F(CatalogueTest, ResolveModel) {
     const char16_t* Requested;
     const char16_t* Resolved;
   } cases[] = {
-      {{u"mistral-nemo:latest", u"llama3:latest", u"llama3.2:1b"}, u"llama3.2", u"llama3:latest"},
+      // The same name under another tag comes before a name the request merely contains.
+      {{u"mistral-nemo:latest", u"llama3:latest", u"llama3.2:1b"}, u"llama3.2", u"llama3.2:1b"},
+      {{u"llama3:latest", u"llama3.2:latest"}, u"llama3.2", u"llama3.2:latest"},
+      {{u"qwen2.5:7b", u"qwen2.5-coder:7b"}, u"qwen2.5-coder", u"qwen2.5-coder:7b"},
+      {{u"llama3.2:1b", u"llama3.2:3b"}, u"llama3.2:8b", u"llama3.2:1b"},
+      {{u"llama3.2:1b", u"llama3.2:3b"}, u"llama3.2:3b", u"llama3.2:3b"},
+      {{u"llama3.2"}, u"llama3.2:latest", u"llama3.2"},
+      // Of the names the request contains, the longest; list order among equals.
+      {{u"llama3:latest", u"llama3.2:latest"}, u"my-llama3.2-tuned", u"llama3.2:latest"},
+      {{u"qwen2.5:7b", u"qwen2.5-coder:7b"}, u"qwen2.5-coder-instruct", u"qwen2.5-coder:7b"},
+      {{u"x:1", u"odd:2", u"odd:3"}, u"oddity", u"odd:2"},
       {{u"llama3.2:latest"}, u"llama3.2", u"llama3.2:latest"},
       {{u"codellama:latest", u"llama3.1:latest"}, u"phi3", u"llama3.1:latest"},
       {{u"phi3"}, u"phi3", u"phi3"},
