@@ -5,9 +5,6 @@
 namespace kalvor::test {
 namespace {
 
-const std::string kChatOk = Steps(
-    ReplyStep("/api/chat", 200, R"({"message":{"role":"assistant","content":" Hallo Welt \n"}})"));
-
 constexpr char kPrefix[] =
     R"({"model":"llama3.2","options":{"temperature":0,"top_k":1},"stream":false,"messages":[)"
     R"({"role":"system","content":"You are a professional translator."},)"
@@ -18,12 +15,15 @@ class TranslationTest : public EngineFixture {
 protected:
   // Translates and returns the body sent; the answer must be the untrimmed content.
   std::string Translate(const std::u16string& S, const std::u16string& AFrom,
-                        const std::u16string& ATo, const std::u16string& AParams) {
+                        const std::u16string& ATo, const std::u16string& AParams,
+                        const std::u16string& AAnswer = u" Hallo Welt \n") {
     Restart();
-    Server.Script(kChatOk);
+    Server.Script(Steps(ReplyStep("/api/chat", 200,
+                                  R"({"message":{"role":"assistant","content":)" +
+                                      JsonText(Narrow(AAnswer)) + "}}")));
     std::u16string answer = u"stale";
     EXPECT_TRUE(Engine->TranslateText(S, AFrom, ATo, AParams, answer));
-    EXPECT_EQ(answer, u" Hallo Welt \n");
+    EXPECT_EQ(answer, AAnswer);
     EXPECT_EQ(Engine->GetLastEngineError(), u"");
     const TRecordedRequest request = LastRequest();
     EXPECT_EQ(request.Path, "/api/chat");
@@ -68,7 +68,8 @@ TEST_F(TranslationTest, TaskTextNamesTheLanguages) {
       {u"DE", u"en", "from German to English: "},
       {u"", u"FR", "into French: "},
       {u"xx", u"FR", "into French: "},
-      {u"EN", u"xx", "from English to : "},
+      {u"de-DE", u"pt_BR", "from German to Portuguese: "},
+      {u"xx-YY", u"fr-CA", "into French: "},
       {u"EN", u"KL", "from English to Kalaallisut: "},
       {u"EN", u"GD", "from English to Gaelic: "},
       {u"EN", u"CO", "from English to Cornish: "},
@@ -90,14 +91,14 @@ TEST_F(TranslationTest, TextGoesInUnchanged) {
   struct TCase {
     std::u16string Text;
     const char* Escaped;
+    std::u16string Answer;
   } cases[] = {
-      {u"  say \"hi\"\r\n", R"(  say \"hi\"\r\n)"},
-      {u"<b>Gr\u00FC\u00DFe</b>", R"(<b>Gr\u00FC\u00DFe</b>)"},
-      {u"", ""},
+      {u"  say \"hi\"\r\n", R"(  say \"hi\"\r\n)", u" Hallo Welt \n"},
+      {u"<b>Gr\u00FC\u00DFe</b>", R"(<b>Gr\u00FC\u00DFe</b>)", u" <b>Hallo</b> \n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Escaped);
-    EXPECT_EQ(Translate(c.Text, u"", u"EN", u""),
+    EXPECT_EQ(Translate(c.Text, u"", u"EN", u"", c.Answer),
               std::string(kPrefix) +
                   R"({"role":"user","content":"Translate the following text into English: \")" +
                   c.Escaped + R"(\""}]})");

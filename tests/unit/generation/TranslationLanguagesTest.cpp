@@ -65,6 +65,13 @@ TEST(TranslationLanguages, PromptNames) {
       {u"", u""},
       {u" DE", u""},
       {u"GR", u""},
+      // A locale is named by its language part.
+      {u"de-DE", u"German"},
+      {u"pt_BR", u"Portuguese"},
+      {u"zh-Hant-TW", u"Chinese"},
+      {u"grc-GR", u"Ancient Greek"},
+      {u"-DE", u""},
+      {u"xx-DE", u""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.Code));
