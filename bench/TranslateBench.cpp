@@ -18,7 +18,8 @@ namespace kalvor::bench {
 namespace {
 
 // Mostly Latin text with umlauts, accents, typographic quotes, Greek, Cyrillic, Japanese,
-// markup and characters that JSON escapes.
+// text that looks like markup and characters that JSON escapes. No real tag: the bench server's
+// short answer could not give them back, and the translation would rightly fail.
 constexpr char kParagraph[] =
     "Die \xC3\x9C"
     "bersetzung gro\xC3\x9F"
@@ -32,7 +33,7 @@ constexpr char kParagraph[] =
     "\xCE\xBC\xCE\xB5, \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80, "
     "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\xE4\xB8\x96\xE7\x95\x8C\xE3\x80"
     "\x82 "
-    "<b>Tags</b> & \"quotes\" and a\ttab stay as they are.\r\n";
+    "a < b and c > d & \"quotes\" and a\ttab stay as they are.\r\n";
 
 std::string SampleText(size_t ABytes) {
   const std::string paragraph = kParagraph;
