@@ -237,6 +237,34 @@ TEST_F(TranslationChecksTest, AnUnknownTargetLanguageFailsBeforeAnythingIsSent) 
   }
 }
 
+TEST_F(TranslationChecksTest, TheModelAskedForIsTheModelUsed) {
+  struct TCase {
+    const char* Listed; // the server's models, in its order
+    const char16_t* Requested;
+    const char* Sent;
+  } cases[] = {
+      {R"(["mistral-nemo:latest","llama3:latest","llama3.2:1b"])", u"llama3.2", "llama3.2:1b"},
+      {R"(["qwen2.5:7b","qwen2.5-coder:7b"])", u"qwen2.5-coder", "qwen2.5-coder:7b"},
+      {R"(["llama3:latest","llama3.2:latest"])", u"my-llama3.2", "llama3.2:latest"},
+      {R"(["codellama:latest","llama3.1:latest"])", u"phi3", "llama3.1:latest"},
+      {R"(["llama3.2:latest"])", u"llama3.2", "llama3.2:latest"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Listed);
+    Restart();
+    Server.Reset(c.Listed);
+    ASSERT_TRUE(Engine->FillModels(true));
+    std::u16string out;
+    ASSERT_TRUE(
+        Engine->TranslateText(u"Hello", u"EN", u"DE", std::u16string(u"Model=") + c.Requested, out))
+        << Narrow(Engine->GetLastEngineError());
+    const auto chats = ChatRequests(Server.Requests());
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0].Body.rfind(std::string(R"({"model":")") + c.Sent + "\"", 0), 0u)
+        << chats[0].Body;
+  }
+}
+
 TEST_F(TranslationChecksTest, ALargeGlossarySendsWhatTheSegmentUses) {
   std::u16string large;
   for (int i = 0; i < 2000; ++i)
