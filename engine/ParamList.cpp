@@ -1,9 +1,9 @@
 #include "ParamList.h"
 
 #include "platform/Locale.h"
+#include "platform/ParseFloat.h"
 #include "platform/ParseInt.h"
 
-#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -30,10 +30,6 @@ std::u16string ReadQuoted(std::u16string_view AText, size_t& APos) {
     }
   }
   return item;
-}
-
-bool IsDigit(char16_t AChar) {
-  return AChar >= u'0' && AChar <= u'9';
 }
 
 } // namespace
@@ -73,46 +69,12 @@ std::unique_ptr<TParamList> ParamList(std::u16string_view AText) {
 }
 
 std::optional<double> TextToFloat(std::u16string_view AText) {
-  const char16_t separator = UserDecimalSeparator();
-  size_t i = 0, n = AText.size();
-  while (i < n && AText[i] == u' ')
-    ++i;
-  while (n > i && AText[n - 1] == u' ')
-    --n;
-  std::string ascii;
-  if (i < n && (AText[i] == u'+' || AText[i] == u'-'))
-    ascii.push_back(static_cast<char>(AText[i++]));
-  size_t digits = 0;
-  for (; i < n && IsDigit(AText[i]); ++i, ++digits)
-    ascii.push_back(static_cast<char>(AText[i]));
-  if (i < n && AText[i] == separator) {
-    ascii.push_back('.');
-    for (++i; i < n && IsDigit(AText[i]); ++i, ++digits)
-      ascii.push_back(static_cast<char>(AText[i]));
-  }
-  if (digits == 0)
-    return std::nullopt;
-  if (i < n && (AText[i] == u'e' || AText[i] == u'E')) {
-    ascii.push_back('e');
-    ++i;
-    if (i < n && (AText[i] == u'+' || AText[i] == u'-'))
-      ascii.push_back(static_cast<char>(AText[i++]));
-    size_t exponent = 0;
-    for (; i < n && IsDigit(AText[i]); ++i, ++exponent)
-      ascii.push_back(static_cast<char>(AText[i]));
-    if (exponent == 0)
-      return std::nullopt;
-  }
-  if (i != n)
-    return std::nullopt;
-  const char* first = ascii.c_str();
-  if (*first == '+')
+  size_t first = 0, last = AText.size();
+  while (first < last && AText[first] == u' ')
     ++first;
-  double value = 0;
-  const auto result = std::from_chars(first, ascii.c_str() + ascii.size(), value);
-  if (result.ec != std::errc() || result.ptr != ascii.c_str() + ascii.size())
-    return std::nullopt;
-  return value;
+  while (last > first && AText[last - 1] == u' ')
+    --last;
+  return ParseFloat(AText.substr(first, last - first), UserDecimalSeparator());
 }
 
 std::optional<int32_t> TextToInt(std::u16string_view AText) {

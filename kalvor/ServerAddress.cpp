@@ -22,10 +22,6 @@ constexpr char16_t kServerPort[] = u"11434";
 constexpr char16_t kPathSuffix[] = u"/api";
 constexpr size_t kQuotedValueUnits = 200;
 
-bool IsDigit(char16_t C) {
-  return C >= u'0' && C <= u'9';
-}
-
 bool IsLetter(char16_t C) {
   return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z');
 }
@@ -38,7 +34,7 @@ bool AllOf(std::u16string_view AText, bool (*APredicate)(char16_t)) {
 }
 
 bool IsHostLabelChar(char16_t C) {
-  return IsLetter(C) || IsDigit(C) || C == u'-';
+  return IsLetter(C) || IsAsciiDigit(C) || C == u'-';
 }
 
 // A DNS name of letters, digits and hyphens. A name whose last label is a number is refused: URL
@@ -60,11 +56,11 @@ bool IsHostName(std::u16string_view AText) {
   }
   const bool hexNumber = label.size() > 1 && label[0] == u'0' && AsciiLower(label[1]) == u'x' &&
                          AllOf(label.substr(2), [](char16_t C) { return HexDigitValue(C) >= 0; });
-  return !AllOf(label, IsDigit) && !hexNumber;
+  return !AllOf(label, [](char16_t C) { return IsAsciiDigit(C); }) && !hexNumber;
 }
 
 bool IsPathChar(char16_t C) {
-  return IsLetter(C) || IsDigit(C) || C == u'-' || C == u'.' || C == u'_' || C == u'~';
+  return IsLetter(C) || IsAsciiDigit(C) || C == u'-' || C == u'.' || C == u'_' || C == u'~';
 }
 
 struct TParsed {
@@ -153,7 +149,7 @@ std::u16string Parse(std::u16string_view AValue, TParsed& AOut) {
     }
     if (host.empty())
       return u"the host is missing.";
-    if (AllOf(host, [](char16_t C) { return IsDigit(C) || C == u'.'; })) {
+    if (AllOf(host, [](char16_t C) { return IsAsciiDigit(C) || C == u'.'; })) {
       const auto bytes = ParseIPv4Address(host);
       if (!bytes)
         return u"the host is not a valid IPv4 address.";
@@ -175,8 +171,9 @@ std::u16string Parse(std::u16string_view AValue, TParsed& AOut) {
     return u"the host is missing.";
 
   if (hasPort) {
-    const auto number =
-        !port.empty() && AllOf(port, IsDigit) ? ParseDecimal(port, 1, 65535) : std::nullopt;
+    const auto number = !port.empty() && AllOf(port, [](char16_t C) { return IsAsciiDigit(C); })
+                            ? ParseDecimal(port, 1, 65535)
+                            : std::nullopt;
     if (!number)
       return u"the port must be a number from 1 to 65535.";
     AOut.Port = std::u16string(port);

@@ -16,6 +16,11 @@ std::optional<int64_t> ParseDecimal(std::string_view AText, int64_t AMin, int64_
 // AMax; no sign, no prefix.
 std::optional<uint64_t> ParseDigits(std::u16string_view AText, int ABase, uint64_t AMax);
 
+// 0 to 9, nothing else: no other script's digits.
+inline bool IsAsciiDigit(char32_t AChar) {
+  return AChar >= U'0' && AChar <= U'9';
+}
+
 // The value of a hexadecimal digit, or -1.
 int HexDigitValue(char32_t AChar);
 

@@ -1,7 +1,13 @@
-#include "../IPAddress.h"
+#include "IPAddress.h"
 
+// The one place where the two systems differ here: the header that declares inet_pton.
+#ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#endif
 
 #include <string>
 
