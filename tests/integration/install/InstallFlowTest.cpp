@@ -2,6 +2,7 @@
 // order, the downloads with their progress reports, error lines, split lines, cancellation from the
 // host's callback and from another thread, and transfers that fail.
 #include "kalvor/KalvorAIEngine.h"
+#include "net/AnswerLimits.h"
 #include "net/HTTPWrapper.h"
 #include "platform/Utf16.h"
 #include "support/TestServer.h"
@@ -274,7 +275,8 @@ TEST_F(InstallFlowTest, PullStreams) {
          R"({"status":"downloading x","total":"4","completed":"3"})"
          "\r\n\n"
          R"({"status":"pulling x","total":4,"completed":4})"
-         "\n",
+         "\n"
+         R"({"status":"success"})",
          ""}},
        {{75, 100, kLlamaTitle}, {100, 100, kLlamaTitle}},
        true,
@@ -536,6 +538,19 @@ TEST_F(InstallFlowTest, FailedTransfersLeaveAClearMessage) {
                 ",\"no_last_chunk\":true"),
        {{25, 100, kLlamaTitle}}},
       {"connection closed before an answer", false, R"({"path":"/api/pull","close":true})", {}},
+      {"stream ends without its success line",
+       false,
+       PullStep({{R"({"status":"pulling x","total":4,"completed":4})"
+                  "\n"
+                  R"({"status":"verifying sha256 digest"})"
+                  "\n",
+                  ""}}),
+       {{100, 100, kLlamaTitle}}},
+      {"error line longer than a status line may be",
+       false,
+       PullStep({{R"({"error":")" + std::string(kMaxPullLineBytes, 'e') + "\"}\n", ""}}),
+       {}},
+      {"empty answer", false, R"({"path":"/api/pull","body":""})", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
