@@ -69,21 +69,19 @@ std::u16string TGlossary::DictionaryForParams() const {
   return ReplaceAll(DelimitedText(Dict, kParamsSeparator), u"=", u",");
 }
 
-namespace {
-
-TGlossaryList gGlossaries;
-
-} // namespace
-
 TGlossaryList& Glossaries() {
-  return gGlossaries;
+  // Never destroyed by static destructors: unload releases the list (ReleaseGlossaries), in the
+  // one order of the module's teardown whichever way the process ends.
+  static TGlossaryList* glossaries = new TGlossaryList;
+  return *glossaries;
 }
 
 void ReleaseGlossaries() {
+  TGlossaryList& glossaries = Glossaries();
   // Glossaries first, in list order, then the list's own storage.
-  for (auto& glossary : gGlossaries)
+  for (auto& glossary : glossaries)
     glossary.reset();
-  TGlossaryList().swap(gGlossaries);
+  TGlossaryList().swap(glossaries);
 }
 
 } // namespace kalvor

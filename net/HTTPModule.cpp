@@ -6,8 +6,11 @@
 namespace kalvor {
 
 THTTPProxySettings& HTTPModuleSettings() {
-  static THTTPProxySettings settings;
-  return settings;
+  // Never destroyed by static destructors: unload releases its contents (ReleaseHTTPModule). At a
+  // native process exit the static destructors run before the library's unload, which would then
+  // free the strings a second time.
+  static THTTPProxySettings* settings = new THTTPProxySettings;
+  return *settings;
 }
 
 void ReleaseHTTPModule() {
