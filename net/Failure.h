@@ -24,6 +24,7 @@ enum class TFailureKind {
   CutOff,          // the model stopped at its length limit before the answer was complete
   NoReply,         // the model's answer holds nothing but its reasoning
   NothingSelected, // the install flow was given no model to install
+  NoOutput,        // the host gave no location for a result
   Internal,        // a failure inside the library that no rule above covers
 };
 
