@@ -243,6 +243,57 @@ TEST_F(ConnectionTest, InitWhileAListingIsUnderWayStartsNoOther) {
   EXPECT_EQ(Server.Requests().size(), 2u);
 }
 
+// The server takes the listing and answers only after the limit: a listing that waited for it
+// would succeed with the late model.
+constexpr char kLateListing[] =
+    R"([{"path":"/api/tags","delay_ms":5000,"body":"{\"models\":[{\"name\":\"late:1b\"}]}"}])";
+
+std::unique_ptr<TKalvorAIEngine> EngineWithListingLimits(const std::string& ABaseURL,
+                                                         TModuleState& AState,
+                                                         std::chrono::milliseconds ALimit,
+                                                         std::chrono::milliseconds ABackground) {
+  TKalvorEngineSettings settings{Wide(ABaseURL), u"kalvor", &AState};
+  settings.ListingSilenceLimit = ALimit;
+  settings.BackgroundListingSilenceLimit = ABackground;
+  return std::make_unique<TKalvorAIEngine>(settings);
+}
+
+TEST_F(ConnectionTest, SilentListingTheHostWaitsForFailsAfterItsLimit) {
+  struct TCase {
+    const char* Name;
+    bool (TKalvorAIEngine::*Call)();
+  } cases[] = {
+      {"CheckConnection", &TKalvorAIEngine::CheckConnection},
+      {"Configure", &TKalvorAIEngine::Configure},
+      {"IsConfigured", &TKalvorAIEngine::IsConfigured},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Server.Reset();
+    Server.Script(kLateListing);
+    auto engine = EngineWithListingLimits(Server.BaseURL(), State, std::chrono::milliseconds(300),
+                                          kBackgroundListingSilenceLimit);
+    EXPECT_FALSE(((*engine).*c.Call)());
+    EXPECT_TRUE(engine->LastErrorKind() == TFailureKind::TimedOut);
+    EXPECT_EQ(engine->GetLastEngineError(),
+              u"The server has sent nothing for 300 ms; the request was stopped.");
+    EXPECT_TRUE(State.InstalledModels.empty());
+    // A server that hangs is neither launched again nor asked a second time.
+    EXPECT_EQ(Server.Requests().size(), 1u);
+  }
+}
+
+TEST_F(ConnectionTest, SilentBackgroundListingEndsAfterItsLimit) {
+  Server.Script(kLateListing);
+  auto engine = EngineWithListingLimits(Server.BaseURL(), State, kListingSilenceLimit,
+                                        std::chrono::milliseconds(300));
+  EXPECT_TRUE(engine->Init());
+  engine->Catalogue().WaitForBackgroundListing();
+  EXPECT_FALSE(engine->Catalogue().IsListingInFlight());
+  EXPECT_TRUE(State.InstalledModels.empty());
+  EXPECT_FALSE(engine->Catalogue().Loaded());
+}
+
 TEST_F(ConnectionTest, HundredThousandModelsAreListed) {
   std::string models;
   for (int i = 0; i < 100000; ++i)
