@@ -175,13 +175,12 @@ private:
   bool ExecuteAction(bool ARequireComplete, std::u16string& OutStr);
 
   // --- Options page and installation (OptionsPage.cpp, ModelInstall.cpp) ---
-  // The model id an item text of the options page stands for.
-  std::u16string ModelIDFromDisplayName(const std::u16string& AText);
   // Per InstalledModels entry: true when the options page offered it and the user's choice left
   // every item that stood for it unchecked.
   std::vector<bool> UncheckedInstalledModels();
   void DeleteModel(size_t AIndex);
-  void PullModel(const std::u16string& AModelID);
+  // True when the model was pulled and added to the catalogue.
+  bool PullModel(const std::u16string& AModelID);
   std::vector<std::u16string> fSelectedModels;
 
   void ConfigureRESTObjects();

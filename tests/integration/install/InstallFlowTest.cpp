@@ -617,3 +617,27 @@ TEST_F(InstallFlowTest, CancelWithoutAFlowIsClearedByTheNextRun) {
 
 } // namespace
 } // namespace kalvor
+
+namespace kalvor {
+namespace {
+
+// Names holding the separators of the host's answer, or repeating another item's text: with
+// every item of theirs left checked, the flow keeps each of them and pulls nothing.
+TEST_F(InstallFlowTest, OddNamesLeftCheckedStayAndNothingIsPulled) {
+  auto engine = MakeEngine();
+  Install(*engine, {u"a;b:1", u"c|d:2", u"Llama 3.2", u"x:1", u"X:1"});
+  const std::u16string page = engine->GetOptsUI(9);
+  const size_t open = page.find(u"\">") + 2;
+  std::u16string items = page.substr(open, page.find(u"</mslist>") - open);
+  // The extra items only: the catalogue rows stand for models that are not installed.
+  for (int row = 0; row < 31; ++row)
+    items.erase(0, items.find(u';') + 1);
+  ASSERT_TRUE(engine->SetOptsValues(u"1=" + items));
+  EXPECT_TRUE(engine->ConfigurePython());
+  EXPECT_TRUE(Server.Requests().empty());
+  EXPECT_EQ(InstalledIDs(),
+            (std::vector<std::u16string>{u"a;b:1", u"c|d:2", u"Llama 3.2", u"x:1", u"X:1"}));
+}
+
+} // namespace
+} // namespace kalvor
