@@ -4,6 +4,7 @@
 #include "support/TestText.h"
 
 #include "kalvor/KalvorAIEngine.h"
+#include "net/AnswerLimits.h"
 #include "platform/Process.h"
 #include "support/TestServer.h"
 
@@ -305,6 +306,32 @@ TEST_F(ConnectionTest, HundredThousandModelsAreListed) {
   ASSERT_EQ(listed.size(), 100000u);
   EXPECT_EQ(listed.back().ID, u"m99999:1b");
   EXPECT_EQ(listed.back().DisplayName, u"M99999 1b");
+}
+
+// A name the host would read only up to an escaped NUL never reaches it; the entries around it
+// are listed as usual.
+TEST_F(ConnectionTest, NamesHoldingNulAreNotListed) {
+  Server.Reset(R"({"models":[{"name":"a:1"},{"name":"b\u0000c:1"},{"name":"\u0000"},)"
+               R"({"name":"d:1"}]})");
+  auto engine = MakeEngine();
+  ASSERT_TRUE(engine->CheckConnection());
+  EXPECT_EQ(engine->SupportedModelIDs(), u"a:1,d:1");
+  EXPECT_EQ(engine->SupportedModelNames(), u"A 1,D 1");
+  EXPECT_EQ(engine->GetOptsUI(9).find(u'\0'), std::u16string::npos);
+}
+
+// A listing of more models than kMaxListedModels, small enough to pass the size limit, is read
+// up to the cap; the rest is ignored.
+TEST_F(ConnectionTest, ListingIsReadUpToTheModelCap) {
+  std::string models;
+  for (size_t i = 0; i < kMaxListedModels + 10; ++i)
+    models += (i ? ",\"m" : "[\"m") + std::to_string(i) + "\"";
+  Server.Reset(models + "]");
+  auto engine = MakeEngine();
+  ASSERT_TRUE(engine->CheckConnection());
+  const auto& listed = engine->Catalogue().Models();
+  ASSERT_EQ(listed.size(), kMaxListedModels);
+  EXPECT_EQ(listed.back().ID, u"m" + test::Wide(std::to_string(kMaxListedModels - 1)));
 }
 
 } // namespace
