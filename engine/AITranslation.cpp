@@ -69,19 +69,26 @@ std::u16string TGlossary::DictionaryForParams() const {
   return ReplaceAll(DelimitedText(Dict, kParamsSeparator), u"=", u",");
 }
 
+namespace {
+// Owned by the module's load and unload, never by a static destructor, so the list is torn down
+// once, in the one order of the module's teardown, whichever way the process ends.
+TGlossaryList* gGlossaries = nullptr;
+} // namespace
+
 TGlossaryList& Glossaries() {
-  // Never destroyed by static destructors: unload releases the list (ReleaseGlossaries), in the
-  // one order of the module's teardown whichever way the process ends.
-  static TGlossaryList* glossaries = new TGlossaryList;
-  return *glossaries;
+  if (!gGlossaries)
+    gGlossaries = new TGlossaryList;
+  return *gGlossaries;
 }
 
 void ReleaseGlossaries() {
-  TGlossaryList& glossaries = Glossaries();
+  if (!gGlossaries)
+    return;
   // Glossaries first, in list order, then the list's own storage.
-  for (auto& glossary : glossaries)
+  for (auto& glossary : *gGlossaries)
     glossary.reset();
-  TGlossaryList().swap(glossaries);
+  delete gGlossaries;
+  gGlossaries = nullptr;
 }
 
 } // namespace kalvor

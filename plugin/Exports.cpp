@@ -32,9 +32,13 @@ struct TResultSlots {
   }
 };
 
+// Owned by the module's load and unload, never by a static destructor.
+TResultSlots* gSlots = nullptr;
+
 TResultSlots& Slots() {
-  static TResultSlots* slots = new TResultSlots;
-  return *slots;
+  if (!gSlots)
+    gSlots = new TResultSlots;
+  return *gSlots;
 }
 
 std::u16string Arg(TKalvorString AText) {
@@ -109,7 +113,10 @@ template <class F> TKalvorBool BoolResult(F&& ABody) noexcept {
 
 namespace kalvor {
 void ReleaseResultSlots() noexcept {
-  Slots().ReleaseAll();
+  if (gSlots)
+    gSlots->ReleaseAll();
+  delete gSlots;
+  gSlots = nullptr;
 }
 } // namespace kalvor
 
