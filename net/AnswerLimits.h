@@ -12,7 +12,7 @@ namespace kalvor {
 inline constexpr size_t kMaxAnswerBytes = 32u * 1024 * 1024;
 
 // The models read from one listing. A server keeps a few hundred at most (each is gigabytes);
-// 100,000 stays fast on the options page and small in a 32-bit host (about 30 MB). A listing of
+// 100,000 keeps the options page fast and a 32-bit host far from its limit. A listing of
 // more tiny entries, which still fits kMaxAnswerBytes, is hostile or broken: the rest is ignored.
 inline constexpr size_t kMaxListedModels = 100000;
 
