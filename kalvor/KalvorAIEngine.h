@@ -157,7 +157,10 @@ public:
   // The models the user chose (SetOptsValues), as ids.
   const std::vector<std::u16string>& SelectedModels() const { return fSelectedModels; }
   // The same choice given as ids, as SetOptsValues gives it from the options page.
-  void SelectModels(std::vector<std::u16string> AIDs) { fSelectedModels = std::move(AIDs); }
+  void SelectModels(std::vector<std::u16string> AIDs) {
+    fSelectedModels = std::move(AIDs);
+    fSelectionRead = true;
+  }
   // True once CancelConfigurationTask has stopped the running install flow.
   bool IsConfigurationCancelled() const { return fDownload.IsCancelled(); }
 
@@ -186,6 +189,7 @@ private:
   // True when the model was pulled and added to the catalogue.
   bool PullModel(const std::u16string& AModelID);
   std::vector<std::u16string> fSelectedModels;
+  bool fSelectionRead = true; // false after a SetOptsValues that failed part-way
 
   void ConfigureRESTObjects();
   // Execute of the engine's request, or the address's failure without sending anything.

@@ -29,6 +29,12 @@ void ReportProgress(const TModuleState& AState, int32_t APos, int32_t AMax,
 bool TKalvorAIEngine::ConfigurePython() {
   if (!HasUsableServerAddress())
     return false;
+  if (!fSelectionRead) {
+    // Nothing is deleted or pulled on a choice that was only half read.
+    SetLastError({TFailureKind::OutOfMemory, u"The choice of models could not be read for lack "
+                                             u"of memory; open the options page again."});
+    return false;
+  }
   fDownload.Rearm();
   const TModuleState& state = *fState;
 

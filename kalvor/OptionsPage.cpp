@@ -92,21 +92,29 @@ bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
       break;
     }
   }
+  // Until the whole answer is read, no choice stands: a half-read one would have the install
+  // flow delete the models the rest of the answer kept.
   fSelectedModels.clear();
+  fSelectionRead = false;
   const std::vector<std::u16string_view> parts = SplitAt(checked, u';');
-  if (parts.empty())
+  if (parts.empty()) {
+    fSelectionRead = true;
     return true;
+  }
   // Built once for the whole answer, so a long answer against a long list takes linear time.
   std::unordered_map<std::u16string, std::u16string> itemModels;
   for (TOptionsItem& item : OptionsPageItems(*this))
     itemModels.emplace(std::move(item.Text), std::move(item.ModelID));
   const TModelIDsByName byName(fCatalogue.Models());
-  fSelectedModels.reserve(parts.size());
+  std::vector<std::u16string> selected;
+  selected.reserve(parts.size());
   for (const std::u16string_view part : parts) {
     std::u16string text(part);
     const auto item = itemModels.find(text);
-    fSelectedModels.push_back(item != itemModels.end() ? item->second : byName.ModelID(text));
+    selected.push_back(item != itemModels.end() ? item->second : byName.ModelID(text));
   }
+  fSelectedModels = std::move(selected);
+  fSelectionRead = true;
   return true;
 }
 
