@@ -70,20 +70,25 @@ std::u16string TGlossary::DictionaryForParams() const {
 }
 
 namespace {
-
-TGlossaryList gGlossaries;
-
+// Owned by the module's load and unload, never by a static destructor, so the list is torn down
+// once, in the one order of the module's teardown, whichever way the process ends.
+TGlossaryList* gGlossaries = nullptr;
 } // namespace
 
 TGlossaryList& Glossaries() {
-  return gGlossaries;
+  if (!gGlossaries)
+    gGlossaries = new TGlossaryList;
+  return *gGlossaries;
 }
 
 void ReleaseGlossaries() {
+  if (!gGlossaries)
+    return;
   // Glossaries first, in list order, then the list's own storage.
-  for (auto& glossary : gGlossaries)
+  for (auto& glossary : *gGlossaries)
     glossary.reset();
-  TGlossaryList().swap(gGlossaries);
+  delete gGlossaries;
+  gGlossaries = nullptr;
 }
 
 } // namespace kalvor

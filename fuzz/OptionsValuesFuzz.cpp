@@ -32,9 +32,32 @@ std::vector<std::u16string> SplitText(std::u16string_view AText, char16_t ASepar
   return pieces;
 }
 
-// The documented choice: the items of the first "1=" entry, each an installed model by its
-// display name, else a catalogue row by its display name, else the text itself.
+// The model each item of the page stands for, from the rule rather than from the item itself: a
+// catalogue row is the first installed model it covers under the row's name, else the row's id;
+// an extra item is its installed model.
+std::vector<std::u16string> ItemModels(const std::vector<TOptionsItem>& AItems,
+                                       const std::vector<TInstalledModel>& AInstalled) {
+  std::vector<std::u16string> models;
+  for (size_t k = 0; k < AItems.size(); ++k) {
+    if (k >= std::size(KnownModels)) {
+      models.push_back(AInstalled[AItems[k].Installed.at(0)].ID);
+      continue;
+    }
+    models.push_back(KnownModels[k].ID);
+    for (const size_t i : AItems[k].Installed)
+      if (SameTextAscii(AInstalled[i].DisplayName, KnownModels[k].DisplayName)) {
+        models.back() = AInstalled[i].ID;
+        break;
+      }
+  }
+  return models;
+}
+
+// The documented choice: the items of the first "1=" entry, each the model of the page's item
+// with that text, else an installed model by its display name, else a catalogue row by its
+// display name, else the text itself.
 std::vector<std::u16string> ExpectedSelection(const std::u16string& AValues,
+                                              const std::vector<TOptionsItem>& AItems,
                                               const std::vector<TInstalledModel>& AInstalled) {
   std::u16string checked;
   for (const auto& entry : SplitText(AValues, u'|')) {
@@ -44,15 +67,20 @@ std::vector<std::u16string> ExpectedSelection(const std::u16string& AValues,
       break;
     }
   }
+  const std::vector<std::u16string> itemModels = ItemModels(AItems, AInstalled);
   std::vector<std::u16string> selection;
   for (const auto& item : SplitText(checked, u';')) {
+    const auto onPage = std::find_if(AItems.begin(), AItems.end(),
+                                     [&](const TOptionsItem& AItem) { return AItem.Text == item; });
     const auto installed = std::find_if(AInstalled.begin(), AInstalled.end(), [&](const auto& m) {
       return SameTextAscii(m.DisplayName, item);
     });
     const auto known =
         std::find_if(std::begin(KnownModels), std::end(KnownModels),
                      [&](const auto& m) { return SameTextAscii(m.DisplayName, item); });
-    if (installed != AInstalled.end())
+    if (onPage != AItems.end())
+      selection.push_back(itemModels[static_cast<size_t>(onPage - AItems.begin())]);
+    else if (installed != AInstalled.end())
       selection.push_back(installed->ID);
     else if (known != std::end(KnownModels))
       selection.push_back(known->ID);
@@ -66,7 +94,13 @@ std::vector<std::u16string> ExpectedSelection(const std::u16string& AValues,
 void CheckPage(TKalvorAIEngine& AEngine, int32_t ALang) {
   const std::u16string page = AEngine.GetOptsUI(ALang);
   std::u16string items;
-  for (const auto& item : OptionsPageItems(AEngine)) {
+  const auto list = OptionsPageItems(AEngine);
+  for (size_t k = 0; k < list.size(); ++k) {
+    const TOptionsItem& item = list[k];
+    // No item text separates the host's answer, and each one is the text of one item only.
+    FUZZ_CHECK(item.Text.find_first_of(u";|") == std::u16string::npos);
+    for (size_t j = 0; j < k; ++j)
+      FUZZ_CHECK(list[j].Text != item.Text);
     // A control character in a name is beyond what this page's XML can carry.
     if (std::any_of(item.Text.begin(), item.Text.end(), [](char16_t c) { return c < 32; }))
       return;
@@ -78,11 +112,11 @@ void CheckPage(TKalvorAIEngine& AEngine, int32_t ALang) {
   const pugi::xml_node root = document.document_element();
   FUZZ_CHECK(std::string_view(root.name()) == "xml");
   FUZZ_CHECK(std::distance(root.begin(), root.end()) == 3);
-  const pugi::xml_node list = root.child("mslist");
-  FUZZ_CHECK(std::string_view(list.attribute("id").value()) == "1");
-  FUZZ_CHECK(!list.first_child() || (list.first_child().type() == pugi::node_pcdata &&
-                                     !list.first_child().next_sibling()));
-  FUZZ_CHECK(list.text().get() == Utf16ToUtf8(items));
+  const pugi::xml_node mslist = root.child("mslist");
+  FUZZ_CHECK(std::string_view(mslist.attribute("id").value()) == "1");
+  FUZZ_CHECK(!mslist.first_child() || (mslist.first_child().type() == pugi::node_pcdata &&
+                                       !mslist.first_child().next_sibling()));
+  FUZZ_CHECK(mslist.text().get() == Utf16ToUtf8(items));
 }
 
 } // namespace
@@ -107,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   CheckPage(engine, 9);
   CheckPage(engine, 7);
   FUZZ_CHECK(engine.SetOptsValues(values));
-  FUZZ_CHECK(engine.SelectedModels() == ExpectedSelection(values, state.InstalledModels));
+  FUZZ_CHECK(engine.SelectedModels() ==
+             ExpectedSelection(values, OptionsPageItems(engine), state.InstalledModels));
   // A second answer replaces the first.
   FUZZ_CHECK(engine.SetOptsValues(u"1="));
   FUZZ_CHECK(engine.SelectedModels().empty());

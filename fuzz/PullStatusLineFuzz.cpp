@@ -59,6 +59,10 @@ bool StrictLine(std::string_view ALine, TPullStatusLine& ALineRead) {
   const auto status = document.FindMember("status");
   if (status != document.MemberEnd() && status->value.IsString()) {
     const std::string_view text(status->value.GetString(), status->value.GetStringLength());
+    if (text == "success") {
+      ALineRead.Kind = TPullStatusLine::TKind::Success;
+      return true;
+    }
     if (text.find("downloading") == text.npos && text.find("pulling") == text.npos)
       return true;
     const auto total = StrictInteger(document, "total");

@@ -35,7 +35,9 @@ bool StrictNames(std::string_view AContent, std::vector<std::u16string>& ANames)
     if (!element.IsObject())
       continue;
     const auto name = element.FindMember("name");
-    if (name != element.MemberEnd() && name->value.IsString())
+    if (name != element.MemberEnd() && name->value.IsString() &&
+        std::string_view(name->value.GetString(), name->value.GetStringLength()).find('\0') ==
+            std::string_view::npos)
       ANames.push_back(Utf8ToUtf16({name->value.GetString(), name->value.GetStringLength()}));
   }
   return true;

@@ -36,19 +36,63 @@ bool Same(const TTextAnswer& A, const TTextAnswer& B) {
   return A.Text == B.Text && A.DoneReason == B.DoneReason && A.Error == B.Error;
 }
 
+size_t SkipSpace(const std::u16string& AText, size_t AAt) {
+  while (AAt < AText.size() && AText[AAt] <= 32)
+    ++AAt;
+  return AAt;
+}
+
+// The end of the tag "<think...>" (AClosing: "</think >") that starts at AAt, checked one
+// character at a time; npos when there is none.
+size_t TagEndAt(const std::u16string& AText, size_t AAt, bool AClosing) {
+  const std::u16string_view name = AClosing ? u"</think" : u"<think";
+  if (AText.size() - AAt < name.size())
+    return std::u16string::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char16_t c = AText[AAt + i];
+    if (c >= u'A' && c <= u'Z')
+      c = static_cast<char16_t>(c + 32);
+    if (c != name[i])
+      return std::u16string::npos;
+  }
+  size_t at = AAt + name.size();
+  if (at < AText.size() && AText[at] == u'>')
+    return at + 1;
+  if (at == AText.size() || AText[at] > 32)
+    return std::u16string::npos;
+  while (at < AText.size() && AText[at] != u'>') {
+    if (AClosing && AText[at] > 32)
+      return std::u16string::npos;
+    ++at;
+  }
+  return at < AText.size() ? at + 1 : std::u16string::npos;
+}
+
+// The first tag at or after AFrom: its start and end, or npos for both.
+std::pair<size_t, size_t> FirstTag(const std::u16string& AText, size_t AFrom, bool AClosing) {
+  for (size_t at = AFrom; at < AText.size(); ++at) {
+    const size_t end = TagEndAt(AText, at, AClosing);
+    if (end != std::u16string::npos)
+      return {at, end};
+  }
+  return {std::u16string::npos, std::u16string::npos};
+}
+
 // AnswerText.h's rule, told the long way.
 std::optional<std::u16string> ExpectedReply(const std::u16string& AText) {
-  size_t start = 0;
-  while (start < AText.size() && AText[start] <= 32)
-    ++start;
-  if (AText.substr(start, 7) != u"<think>")
+  size_t answer = SkipSpace(AText, 0);
+  const auto firstClose = FirstTag(AText, answer, true);
+  const auto firstOpen = FirstTag(AText, answer, false);
+  if (firstClose.first != std::u16string::npos && firstOpen.first > firstClose.first)
+    answer = SkipSpace(AText, firstClose.second); // opened in the prompt
+  else if (TagEndAt(AText, answer, false) == std::u16string::npos)
     return AText;
-  const size_t close = AText.find(u"</think>", start + 7);
-  if (close == std::u16string::npos)
-    return std::nullopt; // cut off inside the reasoning
-  size_t answer = close + 8;
-  while (answer < AText.size() && AText[answer] <= 32)
-    ++answer;
+  for (size_t open; (open = TagEndAt(AText, answer, false)) != std::u16string::npos;) {
+    const auto close = FirstTag(AText, open, true);
+    if (close.first == std::u16string::npos)
+      return std::nullopt; // cut off inside the reasoning
+    answer = SkipSpace(AText, close.second);
+  }
   if (answer == AText.size())
     return std::nullopt; // nothing but reasoning
   return AText.substr(answer);

@@ -37,6 +37,10 @@ TPullStatusLine ReadPullStatusLine(std::string_view ALine) {
     return result;
   const TJsonDocument& document = reader.Document();
   if (const auto status = JsonStringMember(document, "status")) {
+    if (*status == u"success") {
+      result.Kind = TPullStatusLine::TKind::Success;
+      return result;
+    }
     if (!Contains(*status, u"downloading") && !Contains(*status, u"pulling"))
       return result;
     const auto total = IntegerMember(document, "total");

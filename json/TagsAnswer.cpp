@@ -2,6 +2,9 @@
 
 #include "JsonRead.h"
 #include "OutOfMemory.h"
+#include "net/AnswerLimits.h"
+
+#include <algorithm>
 
 namespace kalvor {
 
@@ -14,10 +17,14 @@ TFailure ReadTagsAnswer(std::string_view AContent, std::vector<std::u16string>& 
     const TJsonValue* list = JsonMember(reader.Document(), "models");
     if (!list || !list->IsArray())
       return {};
-    ANames.reserve(list->Size());
-    for (const TJsonValue& element : list->GetArray())
-      if (auto name = JsonStringMember(element, "name"))
+    ANames.reserve(std::min<size_t>(list->Size(), kMaxListedModels));
+    for (const TJsonValue& element : list->GetArray()) {
+      if (ANames.size() == kMaxListedModels)
+        break;
+      auto name = JsonStringMember(element, "name");
+      if (name && name->find(u'\0') == std::u16string::npos)
         ANames.push_back(std::move(*name));
+    }
     return {};
   } catch (...) {
     ANames.clear();

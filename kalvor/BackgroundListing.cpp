@@ -2,7 +2,8 @@
 
 namespace kalvor {
 
-TBackgroundListing::TBackgroundListing(const TRESTClient& AClient, const TRESTRequest& ATemplate)
+TBackgroundListing::TBackgroundListing(const TRESTClient& AClient, const TRESTRequest& ATemplate,
+                                       std::chrono::milliseconds ASilenceLimit)
     : fClient(AClient) {
   fClient.OnHTTPProtocolError = nullptr;
   fRequest.Method = TRESTMethod::Get;
@@ -10,7 +11,7 @@ TBackgroundListing::TBackgroundListing(const TRESTClient& AClient, const TRESTRe
   fRequest.Accept = ATemplate.Accept;
   fRequest.AcceptCharset = ATemplate.AcceptCharset;
   fRequest.ConnectTimeoutMs = ATemplate.ConnectTimeoutMs;
-  fRequest.ReadTimeoutMs = ATemplate.ReadTimeoutMs;
+  fRequest.ReadTimeoutMs = static_cast<long>(ASilenceLimit.count());
 }
 
 void TBackgroundListing::Run() noexcept {

@@ -6,6 +6,7 @@
 
 #include "net/RESTClient.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -14,8 +15,10 @@ namespace kalvor {
 
 struct TBackgroundListing {
   // A copy of AClient's settings without its error events, and of ATemplate's headers and
-  // time-outs; nothing of the engine is referenced afterwards.
-  TBackgroundListing(const TRESTClient& AClient, const TRESTRequest& ATemplate);
+  // connect time-out; the answer may stay silent for ASilenceLimit. Nothing of the engine is
+  // referenced afterwards.
+  TBackgroundListing(const TRESTClient& AClient, const TRESTRequest& ATemplate,
+                     std::chrono::milliseconds ASilenceLimit);
 
   // Runs on the worker thread.
   void Run() noexcept;

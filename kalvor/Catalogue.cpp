@@ -47,8 +47,8 @@ std::u16string Joined(const std::vector<TInstalledModel>& AModels,
 
 } // namespace
 
-TCatalogue::TCatalogue(TModuleState& AState, TRESTRequest& ARequest)
-    : fState(AState), fRequest(ARequest) {}
+TCatalogue::TCatalogue(TModuleState& AState, TRESTRequest& ARequest, TLimits ALimits)
+    : fState(AState), fRequest(ARequest), fLimits(ALimits) {}
 
 TCatalogue::~TCatalogue() = default;
 
@@ -83,6 +83,8 @@ bool TCatalogue::Fill(bool AForce, TFailure& AFailure) {
   fRequest.ClearBody();
   fRequest.Method = TRESTMethod::Get;
   fRequest.Resource = u"tags";
+  // The engine's request may wait an hour for a generation; the host waits for this one.
+  const TScopedReadTimeout listingLimit(fRequest, static_cast<long>(fLimits.Silence.count()));
   if ((AFailure = fRequest.Execute()))
     return false;
   std::string content = std::move(fRequest.Response().RawContent);
@@ -101,7 +103,8 @@ void TCatalogue::StartBackgroundListing(const TRESTClient& AClient,
   if (fListing)
     return;
   try {
-    auto listing = std::make_shared<TBackgroundListing>(AClient, ATemplate);
+    auto listing =
+        std::make_shared<TBackgroundListing>(AClient, ATemplate, fLimits.BackgroundSilence);
     if (StartDetachedWorker([listing] { listing->Run(); }))
       fListing = std::move(listing);
   } catch (...) {

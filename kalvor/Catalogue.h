@@ -8,6 +8,7 @@
 
 #include "net/Failure.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,9 +22,15 @@ struct TBackgroundListing;
 
 class TCatalogue {
 public:
+  // How long a listing may stay silent before it fails.
+  struct TLimits {
+    std::chrono::milliseconds Silence; // the synchronous listing, which the host waits for
+    std::chrono::milliseconds BackgroundSilence; // the background listing
+  };
+
   // AState holds the list; ARequest is the engine's request, borrowed for the synchronous
   // listing. Both MUST outlive the catalogue.
-  TCatalogue(TModuleState& AState, TRESTRequest& ARequest);
+  TCatalogue(TModuleState& AState, TRESTRequest& ARequest, TLimits ALimits);
   ~TCatalogue();
   TCatalogue(const TCatalogue&) = delete;
   TCatalogue& operator=(const TCatalogue&) = delete;
@@ -33,13 +40,14 @@ public:
   // True once a listing answer has been read.
   bool Loaded();
 
-  // Lists the server unless it was listed already (AForce lists again). False with the failure
-  // when the request failed or memory ran out (list and flag unchanged), false without one for an
+  // Lists the server unless it was listed already (AForce lists again), with the silence limit of
+  // the synchronous listing whatever the request's own. False with the failure when the request
+  // failed or memory ran out (list and flag unchanged), false without one for an
   // empty answer (the flag is cleared); an answer that is not the expected JSON lists what it can.
   bool Fill(bool AForce, TFailure& AFailure);
   // Starts a listing on a worker thread with a request of its own, configured like AClient and
-  // ATemplate, unless one is already under way. Never throws; a listing that cannot start or
-  // fails changes nothing.
+  // ATemplate but with the background silence limit, unless one is already under way. Never throws;
+  // a listing that cannot start or fails changes nothing.
   void StartBackgroundListing(const TRESTClient& AClient, const TRESTRequest& ATemplate) noexcept;
   // True while a background listing has been started and its answer not yet taken in.
   bool IsListingInFlight();
@@ -68,6 +76,7 @@ private:
 
   TModuleState& fState;
   TRESTRequest& fRequest;
+  TLimits fLimits;
   bool fLoaded = false;
   std::shared_ptr<TBackgroundListing> fListing;
 };

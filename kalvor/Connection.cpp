@@ -30,7 +30,9 @@ TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
       fReadAddress(ASettings.ReadAddress), fRESTClient(std::make_unique<TRESTClient>()),
       fRESTResponse(std::make_unique<TRESTResponse>()),
       fRESTRequest(std::make_unique<TRESTRequest>(*fRESTClient, *fRESTResponse)),
-      fCatalogue(*fState, *fRESTRequest), fPullSilenceLimit(ASettings.PullSilenceLimit),
+      fCatalogue(*fState, *fRESTRequest,
+                 {ASettings.ListingSilenceLimit, ASettings.BackgroundListingSilenceLimit}),
+      fPullSilenceLimit(ASettings.PullSilenceLimit),
       fDeleteSilenceLimit(ASettings.DeleteSilenceLimit) {
   // Otherwise the base address stays empty until ServerAddress has read it: construction runs
   // under the loader lock, where neither the environment nor the registry may be read, and a
@@ -113,9 +115,8 @@ bool TKalvorAIEngine::HasUsableServerAddress() {
 }
 
 bool TKalvorAIEngine::AnswersListing() {
-  // A host that accepts the connection and then says nothing must not hold the caller for the
-  // hour a generation may take: the listing gets the connect time-out as its read time-out too.
-  const TScopedReadTimeout listingLimit(*fRESTRequest, kRequestConnectTimeoutMs);
+  // The catalogue's listing has its own silence limit: a host that accepts the connection and
+  // then says nothing does not hold the caller for the hour a generation may take.
   if (!FillModels(true))
     return false;
   const int32_t status = fRESTResponse->StatusCode;
@@ -159,10 +160,15 @@ bool TKalvorAIEngine::Configure() {
 }
 
 bool TKalvorAIEngine::IsConfigured() {
+  ClearLastError();
   if (!CheckConnection()) {
     // Only a server on this machine can be started; elsewhere the first answer stands.
     const TServerAddress& address = ServerAddress();
     if (address.Failure || !address.IsLoopback)
+      return false;
+    // A server that took the listing and then said nothing runs but hangs: another launch cannot
+    // help it, and a second listing would only double the host's wait.
+    if (LastErrorKind() == TFailureKind::TimedOut)
       return false;
     StartServer();
   }

@@ -13,16 +13,18 @@ constexpr char16_t kLatestTag[] = u":latest";
 
 // Each row under its id and its ":latest" form; the first row that names a key keeps it.
 const std::unordered_map<std::u16string, const char16_t*>& KnownNames() {
-  static const auto* names = [] {
-    auto* map = new std::unordered_map<std::u16string, const char16_t*>;
+  // A fixed table: a static destructor may free it, as nothing of the unload touches it, and a
+  // library that is really unloaded leaves nothing behind.
+  static const auto names = [] {
+    std::unordered_map<std::u16string, const char16_t*> map;
     for (const auto& known : KnownModels) {
       const std::u16string key = AsciiUpperText(known.ID);
-      map->emplace(key, known.DisplayName);
-      map->emplace(AsciiUpperText(key + kLatestTag), known.DisplayName);
+      map.emplace(key, known.DisplayName);
+      map.emplace(AsciiUpperText(key + kLatestTag), known.DisplayName);
     }
     return map;
   }();
-  return *names;
+  return names;
 }
 
 } // namespace

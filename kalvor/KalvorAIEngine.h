@@ -30,6 +30,13 @@ class THTTPClient;
 inline constexpr std::chrono::minutes kPullSilenceLimit{10};
 // A deletion answers within seconds; waiting longer would only freeze the host.
 inline constexpr std::chrono::minutes kDeleteSilenceLimit{2};
+// A listing the host waits for (CheckConnection, Configure, IsConfigured) holds its window: the
+// server answers it from its model folder in milliseconds, so 5 s without a byte means it hangs,
+// and the host's window is about to be shown as not responding.
+inline constexpr std::chrono::seconds kListingSilenceLimit{5};
+// Nobody waits for the listing Init starts, but its worker keeps the library loaded: a server that
+// has just been launched gets longer to answer, a hung one does not keep the worker for an hour.
+inline constexpr std::chrono::seconds kBackgroundListingSilenceLimit{30};
 
 // Where an engine finds its server; the library's engine always uses the defaults.
 struct TKalvorEngineSettings {
@@ -43,6 +50,9 @@ struct TKalvorEngineSettings {
   // How long a download or a deletion may stay silent before it fails.
   std::chrono::milliseconds PullSilenceLimit = kPullSilenceLimit;
   std::chrono::milliseconds DeleteSilenceLimit = kDeleteSilenceLimit;
+  // How long the synchronous and the background model listing may stay silent.
+  std::chrono::milliseconds ListingSilenceLimit = kListingSilenceLimit;
+  std::chrono::milliseconds BackgroundListingSilenceLimit = kBackgroundListingSilenceLimit;
 };
 
 class TKalvorAIEngine : public TAIEngine,
@@ -147,7 +157,10 @@ public:
   // The models the user chose (SetOptsValues), as ids.
   const std::vector<std::u16string>& SelectedModels() const { return fSelectedModels; }
   // The same choice given as ids, as SetOptsValues gives it from the options page.
-  void SelectModels(std::vector<std::u16string> AIDs) { fSelectedModels = std::move(AIDs); }
+  void SelectModels(std::vector<std::u16string> AIDs) {
+    fSelectedModels = std::move(AIDs);
+    fSelectionRead = true;
+  }
   // True once CancelConfigurationTask has stopped the running install flow.
   bool IsConfigurationCancelled() const { return fDownload.IsCancelled(); }
 
@@ -169,14 +182,14 @@ private:
                 std::u16string& OutStr);
 
   // --- Options page and installation (OptionsPage.cpp, ModelInstall.cpp) ---
-  // The model id an item text of the options page stands for.
-  std::u16string ModelIDFromDisplayName(const std::u16string& AText);
   // Per InstalledModels entry: true when the options page offered it and the user's choice left
   // every item that stood for it unchecked.
   std::vector<bool> UncheckedInstalledModels();
   void DeleteModel(size_t AIndex);
-  void PullModel(const std::u16string& AModelID);
+  // True when the model was pulled and added to the catalogue.
+  bool PullModel(const std::u16string& AModelID);
   std::vector<std::u16string> fSelectedModels;
+  bool fSelectionRead = true; // false after a SetOptsValues that failed part-way
 
   void ConfigureRESTObjects();
   // Execute of the engine's request, or the address's failure without sending anything.

@@ -10,11 +10,10 @@
 
 namespace kalvor {
 
-namespace {} // namespace
-
 TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16string& AModelID,
                              std::chrono::milliseconds ASilenceLimit) {
   fServerError = {};
+  fSucceeded = false;
   fLines.Reset();
   if (fCancelled)
     return {TFailureKind::Cancelled, u"The download was cancelled."};
@@ -40,6 +39,11 @@ TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16strin
   if (failure)
     return {failure.Kind, u"Downloading " + AModelID + u" failed" +
                               (failure.Text.empty() ? u"." : u": " + failure.Text)};
+  // A stream cut short, or whose last word was too long to be read, proves nothing.
+  if (!fSucceeded)
+    return {TFailureKind::BadAnswer, u"Downloading " + AModelID +
+                                         u" failed: the server ended its answer without "
+                                         u"reporting that the model is installed."};
   return {};
 }
 
@@ -92,6 +96,9 @@ void TModelDownload::OnLine(std::string_view ALine) {
     }
     case TPullStatusLine::TKind::Error:
       fServerError = {TFailureKind::ServerError, CutText(line.Error, kMaxQuotedErrorChars)};
+      break;
+    case TPullStatusLine::TKind::Success:
+      fSucceeded = true;
       break;
     case TPullStatusLine::TKind::Ignored:
       break;

@@ -25,8 +25,9 @@ public:
   explicit TModelDownload(const TModuleState& AState) : fState(AState) {}
 
   // Pulls AModelID by posting to APullURL; blocks on the calling thread, which the host's
-  // callback then runs on. Success: the server sent its stream without an error line. Else the
-  // failure: Cancelled, ServerError with the server's words, or the transfer's own.
+  // callback then runs on. Success: the stream said "success" and carried no error line. Else the
+  // failure: Cancelled, ServerError with the server's words, the transfer's own, or BadAnswer for
+  // a stream that ended without saying how the download went.
   TFailure Run(const std::u16string& APullURL, const std::u16string& AModelID,
                std::chrono::milliseconds ASilenceLimit);
 
@@ -47,7 +48,8 @@ private:
   TPullStatusReader fLines; // the one cursor over the stream: the unfinished line between reads
   TTransferCancel fTransferCancel;
   std::atomic<bool> fCancelled{false};
-  TFailure fServerError; // the stream's error line, when one came
+  TFailure fServerError;   // the stream's error line, when one came
+  bool fSucceeded = false; // the stream's success line came
 };
 
 } // namespace kalvor

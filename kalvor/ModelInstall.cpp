@@ -9,7 +9,7 @@
 #include "platform/Utf16.h"
 #include "json/ModelNameBody.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace kalvor {
 
@@ -29,6 +29,12 @@ void ReportProgress(const TModuleState& AState, int32_t APos, int32_t AMax,
 bool TKalvorAIEngine::ConfigurePython() {
   if (!HasUsableServerAddress())
     return false;
+  if (!fSelectionRead) {
+    // Nothing is deleted or pulled on a choice that was only half read.
+    SetLastError({TFailureKind::OutOfMemory, u"The choice of models could not be read for lack "
+                                             u"of memory; open the options page again."});
+    return false;
+  }
   fDownload.Rearm();
   const TModuleState& state = *fState;
 
@@ -50,12 +56,17 @@ bool TKalvorAIEngine::ConfigurePython() {
     return false;
   }
 
+  // Which chosen models are present, worked out once over the list rather than once per model.
+  TProvidedModels present(fSelectedModels);
+  for (const auto& entry : fCatalogue.Models())
+    present.AddInstalled(entry.ID);
   for (const std::u16string& model : fSelectedModels) {
-    if (IsModelInstalled(model))
+    if (model.empty() || present.IsProvided(model))
       continue;
     fState->ProgressTitle = ReplaceAll(LocalizedText(state.ProgressLanguage, kTextDownloading),
                                        u"%s", ModelDisplayName(model));
-    PullModel(model);
+    if (PullModel(model))
+      present.AddInstalled(model);
     if (fDownload.IsCancelled())
       return true;
   }
@@ -64,32 +75,24 @@ bool TKalvorAIEngine::ConfigurePython() {
 
 std::vector<bool> TKalvorAIEngine::UncheckedInstalledModels() {
   const auto& installed = fCatalogue.Models();
-  const auto isSelected = [this](const std::u16string& AID) {
-    return std::find(fSelectedModels.begin(), fSelectedModels.end(), AID) != fSelectedModels.end();
-  };
+  const std::unordered_set<std::u16string> selected(fSelectedModels.begin(), fSelectedModels.end());
   // Only a model the page offered can have been unchecked. One that an item still checked stands
   // for stays, and so does one that provides a selected model: the downloads count that model as
   // present and would not bring it back.
   std::vector<bool> offered(installed.size(), false);
   std::vector<bool> kept(installed.size(), false);
   for (const TOptionsItem& item : OptionsPageItems(*this)) {
-    const bool checked = isSelected(ModelIDFromDisplayName(item.Text));
+    const bool checked = selected.count(item.ModelID) != 0;
     for (const size_t i : item.Installed) {
       offered[i] = true;
       kept[i] = kept[i] || checked;
     }
   }
+  // An empty selection (a list value ending with ";") names no model.
+  const TProvidedModels chosen(fSelectedModels);
   std::vector<bool> unchecked(installed.size(), false);
-  for (size_t i = 0; i < installed.size(); ++i) {
-    if (!offered[i] || kept[i])
-      continue;
-    // An empty selection (a list value ending with ";") names no model.
-    const bool provides =
-        std::any_of(fSelectedModels.begin(), fSelectedModels.end(), [&](const std::u16string& AID) {
-          return !AID.empty() && EntryProvidesModel(installed[i].ID, AID);
-        });
-    unchecked[i] = !provides;
-  }
+  for (size_t i = 0; i < installed.size(); ++i)
+    unchecked[i] = offered[i] && !kept[i] && !chosen.ProvidesAny(installed[i].ID);
   return unchecked;
 }
 
@@ -114,20 +117,22 @@ void TKalvorAIEngine::DeleteModel(size_t AIndex) {
   fCatalogue.Remove(AIndex);
 }
 
-void TKalvorAIEngine::PullModel(const std::u16string& AModelID) {
+bool TKalvorAIEngine::PullModel(const std::u16string& AModelID) {
   ClearLastError();
   const TFailure failure =
       fDownload.Run(fRESTClient->BaseURL + u"/pull", AModelID, fPullSilenceLimit);
   if (failure.Kind == TFailureKind::Cancelled)
-    return; // the host asked for it: no error, nothing recorded
+    return false; // the host asked for it: no error, nothing recorded
   if (failure) {
     SetLastError(failure);
-    return;
+    return false;
   }
   try {
     fCatalogue.Add(AModelID);
+    return true;
   } catch (...) {
     // Out of memory: the model is on the server and appears with the next listing.
+    return false;
   }
 }
 

@@ -2,12 +2,39 @@
 // catalogue, the options page and the install flow all apply it.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace kalvor {
 
 // Whether the installed model AEntryID counts as AModelID being installed: the same id, or an id
 // that contains AModelID's ":latest" form.
 bool EntryProvidesModel(std::u16string_view AEntryID, std::u16string_view AModelID);
+
+// EntryProvidesModel between many installed models and many wanted ones without comparing every
+// pair: the wanted ids are hashed, and an entry is looked at once, at each ":latest" it holds, for
+// the lengths the wanted ids have. Empty wanted ids are never provided.
+class TProvidedModels {
+public:
+  explicit TProvidedModels(const std::vector<std::u16string>& AWanted);
+
+  // Whether AEntryID provides one of the wanted models.
+  bool ProvidesAny(std::u16string_view AEntryID) const;
+  // AEntryID is installed: every wanted model it provides counts as provided from now on.
+  void AddInstalled(std::u16string_view AEntryID);
+  // Whether an installed entry added so far provides AModelID, one of the wanted models.
+  bool IsProvided(const std::u16string& AModelID) const { return fProvided.count(AModelID) != 0; }
+
+private:
+  // Calls AFound with each wanted id that AEntryID provides until it returns true.
+  template <class F> bool ForEachProvided(std::u16string_view AEntryID, F&& AFound) const;
+
+  std::unordered_set<std::u16string> fWanted;
+  std::vector<size_t> fLengths; // the distinct lengths of the wanted ids
+  std::unordered_set<std::u16string> fProvided;
+};
 
 } // namespace kalvor

@@ -11,10 +11,20 @@ void TModuleState::Release() {
   ProgressTitle.shrink_to_fit();
 }
 
+namespace {
+// Owned by the module's load and unload, never by a static destructor.
+TModuleState* gState = nullptr;
+} // namespace
+
 TModuleState& GlobalModuleState() {
-  // Never destroyed by static destructors: unload releases its contents explicitly, in order.
-  static TModuleState* state = new TModuleState;
-  return *state;
+  if (!gState)
+    gState = new TModuleState;
+  return *gState;
+}
+
+void ReleaseGlobalModuleState() {
+  delete gState;
+  gState = nullptr;
 }
 
 } // namespace kalvor

@@ -28,7 +28,9 @@ struct TModuleState {
   void Release();
 };
 
-// The library's own module state.
+// The library's own module state, made on first use.
 TModuleState& GlobalModuleState();
+// Frees it (library unload); a later use starts afresh.
+void ReleaseGlobalModuleState();
 
 } // namespace kalvor

@@ -4,26 +4,63 @@
 #include "ModelMatch.h"
 #include "ModelTables.h"
 
+#include "engine/Text.h"
+
 #include <iterator>
+#include <unordered_set>
 
 namespace kalvor {
+
+namespace {
+
+// The host splits its answer at ";" and "|": a name shows them as their full-width forms, which
+// look the same and separate nothing.
+std::u16string ShownText(std::u16string AName) {
+  for (char16_t& c : AName)
+    if (c == u';')
+      c = u'\uFF1B';
+    else if (c == u'|')
+      c = u'\uFF5C';
+  return AName;
+}
+
+// A text already on the page gets a number, so every item maps back to its own model.
+std::u16string UniqueText(std::u16string AText, std::unordered_set<std::u16string>& AUsed) {
+  if (AUsed.insert(AText).second)
+    return AText;
+  for (unsigned long n = 2;; ++n) {
+    std::u16string numbered = AText + u" (" + IntToText(static_cast<long long>(n)) + u")";
+    if (AUsed.insert(numbered).second)
+      return numbered;
+  }
+}
+
+} // namespace
 
 std::vector<TOptionsItem> OptionsPageItems(TKalvorAIEngine& AEngine) {
   const auto& installed = AEngine.Catalogue().Models();
   std::vector<TOptionsItem> items;
   items.reserve(std::size(KnownModels) + installed.size());
+  std::unordered_set<std::u16string> used;
   for (const auto& known : KnownModels) {
     TOptionsItem item;
-    item.Text = known.DisplayName;
+    item.Text = UniqueText(ShownText(known.DisplayName), used);
+    item.ModelID = known.ID;
     item.Checked = AEngine.IsModelInstalled(known.ID);
     for (size_t i = 0; i < installed.size(); ++i)
-      if (EntryProvidesModel(installed[i].ID, known.ID))
+      if (EntryProvidesModel(installed[i].ID, known.ID)) {
+        // An installed form of the row's model under the row's name is chosen as itself, so the
+        // install flow leaves it in place.
+        if (item.ModelID == known.ID && SameTextAscii(installed[i].DisplayName, known.DisplayName))
+          item.ModelID = installed[i].ID;
         item.Installed.push_back(i);
+      }
     items.push_back(std::move(item));
   }
   for (size_t i = 0; i < installed.size(); ++i)
     if (!IsKnownModel(installed[i].ID))
-      items.push_back({installed[i].DisplayName, true, {i}});
+      items.push_back(
+          {UniqueText(ShownText(installed[i].DisplayName), used), installed[i].ID, true, {i}});
   return items;
 }
 

@@ -4,7 +4,11 @@
 #include "ModelTables.h"
 #include "OptionsItems.h"
 
+#include "DisplayNames.h"
+
 #include "engine/Text.h"
+
+#include <unordered_map>
 
 namespace kalvor {
 
@@ -88,18 +92,43 @@ bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
       break;
     }
   }
+  // Until the whole answer is read, no choice stands: a half-read one would have the install
+  // flow delete the models the rest of the answer kept.
   fSelectedModels.clear();
-  for (const std::u16string_view item : SplitAt(checked, u';'))
-    fSelectedModels.push_back(ModelIDFromDisplayName(std::u16string(item)));
+  fSelectionRead = false;
+  const std::vector<std::u16string_view> parts = SplitAt(checked, u';');
+  if (parts.empty()) {
+    fSelectionRead = true;
+    return true;
+  }
+  // Built once for the whole answer, so a long answer against a long list takes linear time.
+  std::unordered_map<std::u16string, std::u16string> itemModels;
+  for (TOptionsItem& item : OptionsPageItems(*this))
+    itemModels.emplace(std::move(item.Text), std::move(item.ModelID));
+  const TModelIDsByName byName(fCatalogue.Models());
+  std::vector<std::u16string> selected;
+  selected.reserve(parts.size());
+  for (const std::u16string_view part : parts) {
+    std::u16string text(part);
+    const auto item = itemModels.find(text);
+    selected.push_back(item != itemModels.end() ? item->second : byName.ModelID(text));
+  }
+  fSelectedModels = std::move(selected);
+  fSelectionRead = true;
   return true;
 }
 
-std::u16string TKalvorAIEngine::ModelIDFromDisplayName(const std::u16string& AText) {
-  // Installed models first, so a checked catalogue item whose model is installed maps to that
-  // model's own id and the install flow leaves it in place.
-  for (const auto& entry : fCatalogue.Models())
-    if (SameTextAscii(entry.DisplayName, AText))
-      return entry.ID;
+TModelIDsByName::TModelIDsByName(const std::vector<TInstalledModel>& AInstalled) {
+  for (const auto& entry : AInstalled)
+    fInstalled.emplace(AsciiUpperText(entry.DisplayName), entry.ID);
+}
+
+std::u16string TModelIDsByName::ModelID(const std::u16string& AText) const {
+  // Installed models first, so a catalogue name whose model is installed maps to that model's own
+  // id and the install flow leaves it in place.
+  const auto installed = fInstalled.find(AsciiUpperText(AText));
+  if (installed != fInstalled.end())
+    return installed->second;
   for (const auto& known : KnownModels)
     if (SameTextAscii(known.DisplayName, AText))
       return known.ID;

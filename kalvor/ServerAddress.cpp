@@ -243,8 +243,27 @@ TServerAddress ReadServerAddress() {
   // The registry is not read when the environment decides.
   if (environment && !environment->empty())
     return ChooseServerAddress(environment, std::nullopt);
-  return ChooseServerAddress(std::nullopt,
-                             ReadUserRegistryString(kServerAddressKey, kServerAddressValue));
+  return RegistryServerAddress(ReadUserRegistryValue(kServerAddressKey, kServerAddressValue));
+}
+
+TServerAddress RegistryServerAddress(const std::optional<TRegistryValue>& AValue) {
+  if (!AValue || (AValue->IsText && AValue->Text.empty()))
+    return TServerAddress::Default();
+  std::u16string reason;
+  if (!AValue->IsText)
+    reason =
+        u" is of type " + AValue->Type + u"; the model server address must be a text (REG_SZ).";
+  else if (AValue->Text.find(u'\0') != std::u16string::npos)
+    reason = u" holds a NUL character; the model server address must be one text without it.";
+  else
+    return ChooseServerAddress(std::nullopt, AValue->Text);
+  TServerAddress address;
+  address.Source = TServerAddressSource::Registry;
+  address.IsLoopback = false;
+  address.Failure = {TFailureKind::BadAddress,
+                     u"The value " + ServerAddressSourceName(TServerAddressSource::Registry) +
+                         reason};
+  return address;
 }
 
 std::u16string ServerAddressSourceName(TServerAddressSource ASource) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/Failure.h"
+#include "platform/Registry.h"
 
 #include <optional>
 #include <string>
@@ -38,6 +39,11 @@ TServerAddress ParseServerAddress(std::u16string_view AValue, TServerAddressSour
 // not set.
 TServerAddress ChooseServerAddress(const std::optional<std::u16string>& AEnvironment,
                                    const std::optional<std::u16string>& ARegistry);
+
+// The address the registry value AValue sets: the default when it is missing or empty. A value
+// that is no text (REG_DWORD, REG_MULTI_SZ, REG_BINARY, ...) or holds a NUL character inside
+// fails with BadAddress naming the value; nothing falls back or is used cut.
+TServerAddress RegistryServerAddress(const std::optional<TRegistryValue>& AValue);
 
 // ChooseServerAddress with KALVOR_HOST and HKEY_CURRENT_USER\Software\Kalvor\Plugin\Host. Reads
 // the environment and the registry: MUST NOT run under the loader lock (DllMain).

@@ -11,6 +11,11 @@ namespace kalvor {
 // of tens of MB is no longer an answer; a 10 MiB translation still fits with room to spare.
 inline constexpr size_t kMaxAnswerBytes = 32u * 1024 * 1024;
 
+// The models read from one listing. A server keeps a few hundred at most (each is gigabytes);
+// 100,000 keeps the options page fast and a 32-bit host far from its limit. A listing of
+// more tiny entries, which still fits kMaxAnswerBytes, is hostile or broken: the rest is ignored.
+inline constexpr size_t kMaxListedModels = 100000;
+
 // One status line of a model download's stream; real ones are a few hundred bytes.
 inline constexpr size_t kMaxPullLineBytes = 64u * 1024;
 

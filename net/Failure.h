@@ -26,6 +26,7 @@ enum class TFailureKind {
   NothingSelected, // the install flow was given no model to install
   LostTags,        // a translation lost, changed or added a tag, also when asked again
   UnknownLanguage, // a language code that names no language
+  NoOutput,        // the host gave no location for a result
   Internal,        // a failure inside the library that no rule above covers
 };
 

@@ -5,18 +5,22 @@
 
 namespace kalvor {
 
+namespace {
+// Owned by the module's load and unload, never by a static destructor: at a native process exit
+// those run before the library's unload, which would then free the strings a second time.
+THTTPProxySettings* gSettings = nullptr;
+} // namespace
+
 THTTPProxySettings& HTTPModuleSettings() {
-  static THTTPProxySettings settings;
-  return settings;
+  if (!gSettings)
+    gSettings = new THTTPProxySettings;
+  return *gSettings;
 }
 
 void ReleaseHTTPModule() {
-  THTTPProxySettings& s = HTTPModuleSettings();
-  s.ProxyMode = 0;
-  s.ProxyPort = 80;
-  // Swapping with empty strings frees their memory; clear() would keep it.
-  for (std::u16string* text : {&s.ProxyAddress, &s.ProxyUser, &s.ProxyPassword, &s.HTTPLastError})
-    std::u16string().swap(*text);
+  // The next use starts from the initial settings.
+  delete gSettings;
+  gSettings = nullptr;
 }
 
 void ApplyProxyMode() {

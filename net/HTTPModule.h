@@ -18,7 +18,7 @@ struct THTTPProxySettings {
 };
 THTTPProxySettings& HTTPModuleSettings();
 
-// Frees the module's strings and restores the initial settings; for library unload.
+// Frees the settings; the next use starts from the initial ones. For library unload.
 void ReleaseHTTPModule();
 
 // Refreshes the four proxy settings from ProxyMode; every new wrapper runs it.

@@ -13,4 +13,14 @@ std::optional<std::u16string> ReadUserRegistryString(std::u16string_view AKey,
                                                      std::u16string_view AValue);
 std::optional<uint32_t> ReadUserRegistryDword(std::u16string_view AKey, std::u16string_view AValue);
 
+// A value as it is stored, whatever its type.
+struct TRegistryValue {
+  bool IsText = false; // REG_SZ
+  std::u16string Text; // for REG_SZ: every code unit, NULs inside included, trailing ones not
+  std::u16string Type; // the type's name: "REG_SZ", "REG_DWORD", ...
+};
+// The value under HKEY_CURRENT_USER\AKey; nullopt when the key or value is missing.
+std::optional<TRegistryValue> ReadUserRegistryValue(std::u16string_view AKey,
+                                                    std::u16string_view AValue);
+
 } // namespace kalvor

@@ -1,6 +1,7 @@
-// A background thread that frees itself. On Windows the thread holds a reference to the module
-// that contains this code until it has left, so unloading the library while it runs cannot unmap
-// code under its feet; no global thread object exists that could be destroyed at unload.
+// A background thread that frees itself. The thread holds a reference to the library that
+// contains this code until it has left it (a module reference on Windows, a dlopen reference
+// elsewhere), so unloading the library while it runs cannot unmap code under its feet; no global
+// thread object exists that could be destroyed at unload.
 #pragma once
 
 #include <functional>

@@ -32,9 +32,13 @@ struct TResultSlots {
   }
 };
 
+// Owned by the module's load and unload, never by a static destructor.
+TResultSlots* gSlots = nullptr;
+
 TResultSlots& Slots() {
-  static TResultSlots* slots = new TResultSlots;
-  return *slots;
+  if (!gSlots)
+    gSlots = new TResultSlots;
+  return *gSlots;
 }
 
 std::u16string Arg(TKalvorString AText) {
@@ -80,6 +84,7 @@ template <class F> TKalvorString StringResult(TResultSlot& ASlot, F&& ABody) noe
 }
 
 // Fills an output argument: always written, the empty text unless the body produced one.
+// ALocation MUST NOT be null.
 void SetOut(TKalvorOutString ALocation, TResultSlot& ASlot, std::u16string AText) noexcept {
   static const char16_t kEmpty[1] = {0};
   try {
@@ -87,6 +92,16 @@ void SetOut(TKalvorOutString ALocation, TResultSlot& ASlot, std::u16string AText
   } catch (...) {
     *ALocation = kEmpty;
   }
+}
+
+// A call whose result has nowhere to go is refused before it runs: writing through a null
+// location would crash the host, and running it would do work nobody can see.
+TKalvorBool RefuseMissingLocation(const char* AExport) noexcept {
+  return Guarded<TKalvorBool>(kKalvorFalse, [&](TKalvorAIEngine& AEngine) {
+    AEngine.SetLastError(
+        {TFailureKind::NoOutput, Utf8ToUtf16(AExport) + u" was given no location for its result."});
+    return kKalvorFalse;
+  });
 }
 
 template <class F> TKalvorBool BoolResult(F&& ABody) noexcept {
@@ -98,7 +113,10 @@ template <class F> TKalvorBool BoolResult(F&& ABody) noexcept {
 
 namespace kalvor {
 void ReleaseResultSlots() noexcept {
-  Slots().ReleaseAll();
+  if (gSlots)
+    gSlots->ReleaseAll();
+  delete gSlots;
+  gSlots = nullptr;
 }
 } // namespace kalvor
 
@@ -146,6 +164,8 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL CancelExecTask() {
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetIsNeededAppInstalled(int32_t ALang,
                                                                  TKalvorOutString InstURI,
                                                                  TKalvorOutString MsgText) {
+  if (!InstURI || !MsgText)
+    return RefuseMissingLocation("GetIsNeededAppInstalled");
   std::u16string uri, message;
   const TKalvorBool result =
       BoolResult([&](TKalvorAIEngine& E) { return E.IsNeededAppInstalled(ALang, uri, message); });
@@ -236,6 +256,8 @@ KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetSupportedSettings(TKalvorString AM
 // True exactly when an answer text came back, even if an error text was recorded as well.
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GenerateText(TKalvorString S, TKalvorString Params,
                                                       TKalvorOutString OutStr) {
+  if (!OutStr)
+    return RefuseMissingLocation("GenerateText");
   std::u16string answer;
   Guarded<bool>(false,
                 [&](TKalvorAIEngine& E) { return E.GenerateText(Arg(S), Arg(Params), answer); });
@@ -270,6 +292,8 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL AddSystemInput(TKalvorString S, TKalvor
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL ExecComplexAction(TKalvorOutString OutStr) {
+  if (!OutStr)
+    return RefuseMissingLocation("ExecComplexAction");
   std::u16string answer;
   Guarded<bool>(false, [&](TKalvorAIEngine& E) { return E.ExecComplexAction(answer); });
   const TKalvorBool result = Truth(!answer.empty());
@@ -280,6 +304,8 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL ExecComplexAction(TKalvorOutString OutS
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL TranslateText(TKalvorString S, TKalvorString FromLang,
                                                        TKalvorString ToLang, TKalvorString Params,
                                                        TKalvorOutString OutStr) {
+  if (!OutStr)
+    return RefuseMissingLocation("TranslateText");
   std::u16string answer;
   const TKalvorBool result = BoolResult([&](TKalvorAIEngine& E) {
     return E.TranslateText(Arg(S), Arg(FromLang), Arg(ToLang), Arg(Params), answer);

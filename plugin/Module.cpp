@@ -18,9 +18,11 @@ bool ModuleLoad() noexcept {
 }
 
 void ModuleUnload() noexcept {
+  // The one order of teardown, on every build and whichever way the library goes: the engine,
+  // then the module state it used, then what the exports and the transport keep.
   delete TheEngine;
   TheEngine = nullptr;
-  GlobalModuleState().Release();
+  ReleaseGlobalModuleState();
   ReleaseGlossaries();
   ReleaseHTTPModule();
   ReleaseResultSlots();

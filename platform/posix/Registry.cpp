@@ -11,4 +11,8 @@ std::optional<uint32_t> ReadUserRegistryDword(std::u16string_view, std::u16strin
   return std::nullopt;
 }
 
+std::optional<TRegistryValue> ReadUserRegistryValue(std::u16string_view, std::u16string_view) {
+  return std::nullopt;
+}
+
 } // namespace kalvor

@@ -12,7 +12,61 @@ std::wstring Wide(std::u16string_view AText) {
   return std::wstring(AText.begin(), AText.end());
 }
 
+const char16_t* TypeName(DWORD AType) {
+  switch (AType) {
+  case REG_SZ:
+    return u"REG_SZ";
+  case REG_EXPAND_SZ:
+    return u"REG_EXPAND_SZ";
+  case REG_MULTI_SZ:
+    return u"REG_MULTI_SZ";
+  case REG_DWORD:
+    return u"REG_DWORD";
+  case REG_QWORD:
+    return u"REG_QWORD";
+  case REG_BINARY:
+    return u"REG_BINARY";
+  case REG_NONE:
+    return u"REG_NONE";
+  default:
+    return u"another type";
+  }
+}
+
 } // namespace
+
+std::optional<TRegistryValue> ReadUserRegistryValue(std::u16string_view AKey,
+                                                    std::u16string_view AValue) {
+  const std::wstring key = Wide(AKey), value = Wide(AValue);
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+    return std::nullopt;
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  LONG status = RegQueryValueExW(handle, value.c_str(), nullptr, &type, nullptr, &size);
+  std::vector<BYTE> data;
+  // The value may grow between the two calls; the second one then asks again.
+  while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+    data.resize(size);
+    status = RegQueryValueExW(handle, value.c_str(), nullptr, &type, data.data(), &size);
+    if (status == ERROR_SUCCESS)
+      break;
+  }
+  RegCloseKey(handle);
+  if (status != ERROR_SUCCESS)
+    return std::nullopt;
+  TRegistryValue result;
+  result.Type = TypeName(type);
+  result.IsText = type == REG_SZ;
+  if (result.IsText) {
+    data.resize(size);
+    for (size_t i = 0; i + 1 < data.size(); i += 2)
+      result.Text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    while (!result.Text.empty() && result.Text.back() == u'\0')
+      result.Text.pop_back();
+  }
+  return result;
+}
 
 std::optional<std::u16string> ReadUserRegistryString(std::u16string_view AKey,
                                                      std::u16string_view AValue) {

@@ -96,14 +96,19 @@ protected:
   // ACall returns the export's truth value and its output text.
   using TCall = std::function<int32_t(std::u16string& AOut)>;
 
-  // APrepare runs before each call, with no failures planned.
+  // APrepare runs before each call, with no failures planned (after the server's reset, so it
+  // may script the answers). AResult is what the call gives without failures: -1, or 0 for an
+  // answer that is itself a failure, whose error text must then come back each time too. With
+  // AGoesOn the call may go on after a failed step (the install flow after a deletion) and still
+  // succeed, keeping the first item of the expected output.
   void RunWithFailures(
-      const std::string& AModels, const TCall& ACall,
-      const std::function<void()>& APrepare = [] {}) {
+      const std::string& AModels, const TCall& ACall, const std::function<void()>& APrepare = [] {},
+      int32_t AResult = -1, bool AGoesOn = false) {
     Server.Reset(AModels);
     APrepare();
     std::u16string expected;
-    ASSERT_EQ(ACall(expected), -1) << "without failures the call works";
+    ASSERT_EQ(ACall(expected), AResult) << "without failures the call gives its result";
+    const std::u16string expectedError = AResult == -1 ? u"" : Text(Library.GetLastEngineError());
     long failures = 0;
     for (long n = 1;; ++n) {
       SCOPED_TRACE("allocation " + std::to_string(n));
@@ -117,23 +122,52 @@ protected:
       tFailAt = 0;
       if (!tFailed) {
         // Every allocation of the call got through: it must have worked.
-        EXPECT_EQ(result, -1);
+        EXPECT_EQ(result, AResult);
         EXPECT_EQ(out, expected);
+        if (AResult != -1) {
+          EXPECT_EQ(Text(Library.GetLastEngineError()), expectedError);
+        }
         break;
       }
       ++failures;
-      EXPECT_EQ(result, 0);
-      EXPECT_EQ(out, u"");
-      EXPECT_NE(Text(Library.GetLastEngineError()), u"");
+      if (AGoesOn && result == -1) {
+        // A step failed and the call went on; what the caller kept must still be there.
+        EXPECT_NE(out.find(expected.substr(0, expected.find(u','))), std::u16string::npos);
+      } else {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(out, u"");
+        EXPECT_NE(Text(Library.GetLastEngineError()), u"");
+      }
       std::u16string again;
+      Server.Reset(AModels);
       APrepare();
-      ASSERT_EQ(ACall(again), -1) << "the call after a failure works: "
-                                  << testing::PrintToString(Text(Library.GetLastEngineError()));
+      ASSERT_EQ(ACall(again), AResult)
+          << "the call after a failure works: "
+          << testing::PrintToString(Text(Library.GetLastEngineError()));
       EXPECT_EQ(again, expected);
+      if (AResult != -1) {
+        EXPECT_EQ(Text(Library.GetLastEngineError()), expectedError);
+      }
       ASSERT_LT(n, 100000) << "the call never ran without a failure";
     }
     RecordProperty("failed_allocations", std::to_string(failures));
     EXPECT_GT(failures, 0);
+  }
+
+  // One call of GenerateText or TranslateText, with its output text.
+  static int32_t Generate(const char16_t* APrompt, std::u16string& AOut) {
+    const char16_t* out = nullptr;
+    const int32_t result = Export([&] { return Library.GenerateText(APrompt, u"", &out); });
+    AOut = Text(out);
+    return result;
+  }
+
+  static int32_t Translate(const std::u16string& AText, std::u16string& AOut) {
+    const char16_t* out = nullptr;
+    const int32_t result =
+        Export([&] { return Library.TranslateText(AText.c_str(), u"EN", u"DE", u"", &out); });
+    AOut = Text(out);
+    return result;
   }
 };
 
@@ -188,6 +222,69 @@ TEST_F(AllocationFailureTest, ListingTheModels) {
                     Library.Unload();
                     ASSERT_TRUE(Library.Load(KALVOR_LIBRARY_PATH, false)) << Library.Error();
                   });
+}
+
+TEST_F(AllocationFailureTest, ErrorAnswers) {
+  const auto call = [](std::u16string& AOut) { return Generate(u"Hi", AOut); };
+  for (const char* step :
+       {R"([{"path":"/api/generate","status":500,"body":"{\"error\":\"model crashed\"}"}])",
+        R"([{"path":"/api/generate","status":404,"body":"{\"error\":\"model not found\"}"}])",
+        R"([{"path":"/api/generate","status":400,"body":"not json at all"}])"}) {
+    SCOPED_TRACE(step);
+    RunWithFailures(R"(["llama3.2:latest"])", call, [this, step] { Server.Script(step); }, 0);
+  }
+}
+
+TEST_F(AllocationFailureTest, ReasoningAnswers) {
+  RunWithFailures(
+      R"(["llama3.2:latest"])", [](std::u16string& AOut) { return Generate(u"Hi", AOut); },
+      [this] {
+        Server.Script(
+            R"([{"path":"/api/generate","body":)"
+            R"("{\"response\":\"<think>first</think>\\n<THINK a=1>again</THINK>Hallo\"}"}])");
+      });
+}
+
+TEST_F(AllocationFailureTest, ContextQuestions) {
+  // A long text asks what runs (ps) and what the model takes (show) before it is sent.
+  const std::u16string text(20000, u'a');
+  RunWithFailures(R"(["llama3.2:latest"])",
+                  [&text](std::u16string& AOut) { return Translate(text, AOut); });
+}
+
+TEST_F(AllocationFailureTest, OptionsPage) {
+  RunWithFailures(R"(["llama3.2:latest", "odd;name:1", "qwen2:7b"])",
+                  [](std::u16string& AOut) {
+                    AOut = Text(Export([] { return Library.GetOptsUI(9); }));
+                    return AOut.empty() ? 0 : -1;
+                  },
+                  [] { ASSERT_EQ(Library.CheckConnection(), -1); });
+}
+
+TEST_F(AllocationFailureTest, InstallFlow) {
+  RunWithFailures(
+      R"(["llama3.2:latest", "qwen2:7b"])",
+      [](std::u16string& AOut) {
+        // Keep the first item, drop the rest, add one more model to pull. A choice that could
+        // not be read must not reach the install flow, and the flow must refuse it anyway.
+        const int32_t chosen = Export([] { return Library.SetOptsValues(u"1=Llama 3.2;Phi-3"); });
+        const int32_t result = Export([] { return Library.ConfigurePython(); });
+        if (!chosen) {
+          EXPECT_EQ(result, 0);
+        }
+        AOut = result ? Text(Library.GetSupportedModelIDs()) : u"";
+        return result;
+      },
+      [this] {
+        // A library loaded afresh lists the server as reset, whatever a failed flow changed.
+        Library.Unload();
+        ASSERT_TRUE(Library.Load(KALVOR_LIBRARY_PATH, false)) << Library.Error();
+        Server.Script(R"([{"path":"/api/pull","chunks":[{"data":"{\"status\":\"pulling\"}\n"},)"
+                      R"({"data":"{\"status\":\"success\"}\n"}]}])");
+        ASSERT_EQ(Library.CheckConnection(), -1);
+        ASSERT_NE(Library.GetOptsUI(9), nullptr);
+      },
+      -1, true);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ KNOWN_IMPORTS = {
             WaitForSingleObjectEx WideCharToMultiByte""",
         "advapi32.dll": """
             CryptAcquireContextA CryptCreateHash CryptDestroyHash CryptGetHashParam CryptHashData
-            CryptReleaseContext""",
+            CryptReleaseContext RegCloseKey RegOpenKeyExW RegQueryValueExW""",
         "crypt32.dll": """
             CertAddCertificateContextToStore CertCloseStore CertCreateCertificateChainEngine
             CertEnumCertificatesInStore CertFindCertificateInStore CertFindExtension

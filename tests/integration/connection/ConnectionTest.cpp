@@ -4,6 +4,7 @@
 #include "support/TestText.h"
 
 #include "kalvor/KalvorAIEngine.h"
+#include "net/AnswerLimits.h"
 #include "platform/Process.h"
 #include "support/TestServer.h"
 
@@ -243,6 +244,57 @@ TEST_F(ConnectionTest, InitWhileAListingIsUnderWayStartsNoOther) {
   EXPECT_EQ(Server.Requests().size(), 2u);
 }
 
+// The server takes the listing and answers only after the limit: a listing that waited for it
+// would succeed with the late model.
+constexpr char kLateListing[] =
+    R"([{"path":"/api/tags","delay_ms":5000,"body":"{\"models\":[{\"name\":\"late:1b\"}]}"}])";
+
+std::unique_ptr<TKalvorAIEngine> EngineWithListingLimits(const std::string& ABaseURL,
+                                                         TModuleState& AState,
+                                                         std::chrono::milliseconds ALimit,
+                                                         std::chrono::milliseconds ABackground) {
+  TKalvorEngineSettings settings{Wide(ABaseURL), u"kalvor", &AState};
+  settings.ListingSilenceLimit = ALimit;
+  settings.BackgroundListingSilenceLimit = ABackground;
+  return std::make_unique<TKalvorAIEngine>(settings);
+}
+
+TEST_F(ConnectionTest, SilentListingTheHostWaitsForFailsAfterItsLimit) {
+  struct TCase {
+    const char* Name;
+    bool (TKalvorAIEngine::*Call)();
+  } cases[] = {
+      {"CheckConnection", &TKalvorAIEngine::CheckConnection},
+      {"Configure", &TKalvorAIEngine::Configure},
+      {"IsConfigured", &TKalvorAIEngine::IsConfigured},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Server.Reset();
+    Server.Script(kLateListing);
+    auto engine = EngineWithListingLimits(Server.BaseURL(), State, std::chrono::milliseconds(300),
+                                          kBackgroundListingSilenceLimit);
+    EXPECT_FALSE(((*engine).*c.Call)());
+    EXPECT_TRUE(engine->LastErrorKind() == TFailureKind::TimedOut);
+    EXPECT_EQ(engine->GetLastEngineError(),
+              u"The server has sent nothing for 300 ms; the request was stopped.");
+    EXPECT_TRUE(State.InstalledModels.empty());
+    // A server that hangs is neither launched again nor asked a second time.
+    EXPECT_EQ(Server.Requests().size(), 1u);
+  }
+}
+
+TEST_F(ConnectionTest, SilentBackgroundListingEndsAfterItsLimit) {
+  Server.Script(kLateListing);
+  auto engine = EngineWithListingLimits(Server.BaseURL(), State, kListingSilenceLimit,
+                                        std::chrono::milliseconds(300));
+  EXPECT_TRUE(engine->Init());
+  engine->Catalogue().WaitForBackgroundListing();
+  EXPECT_FALSE(engine->Catalogue().IsListingInFlight());
+  EXPECT_TRUE(State.InstalledModels.empty());
+  EXPECT_FALSE(engine->Catalogue().Loaded());
+}
+
 TEST_F(ConnectionTest, HundredThousandModelsAreListed) {
   std::string models;
   for (int i = 0; i < 100000; ++i)
@@ -254,6 +306,32 @@ TEST_F(ConnectionTest, HundredThousandModelsAreListed) {
   ASSERT_EQ(listed.size(), 100000u);
   EXPECT_EQ(listed.back().ID, u"m99999:1b");
   EXPECT_EQ(listed.back().DisplayName, u"M99999 1b");
+}
+
+// A name the host would read only up to an escaped NUL never reaches it; the entries around it
+// are listed as usual.
+TEST_F(ConnectionTest, NamesHoldingNulAreNotListed) {
+  Server.Reset(R"({"models":[{"name":"a:1"},{"name":"b\u0000c:1"},{"name":"\u0000"},)"
+               R"({"name":"d:1"}]})");
+  auto engine = MakeEngine();
+  ASSERT_TRUE(engine->CheckConnection());
+  EXPECT_EQ(engine->SupportedModelIDs(), u"a:1,d:1");
+  EXPECT_EQ(engine->SupportedModelNames(), u"A 1,D 1");
+  EXPECT_EQ(engine->GetOptsUI(9).find(u'\0'), std::u16string::npos);
+}
+
+// A listing of more models than kMaxListedModels, small enough to pass the size limit, is read
+// up to the cap; the rest is ignored.
+TEST_F(ConnectionTest, ListingIsReadUpToTheModelCap) {
+  std::string models;
+  for (size_t i = 0; i < kMaxListedModels + 10; ++i)
+    models += (i ? ",\"m" : "[\"m") + std::to_string(i) + "\"";
+  Server.Reset(models + "]");
+  auto engine = MakeEngine();
+  ASSERT_TRUE(engine->CheckConnection());
+  const auto& listed = engine->Catalogue().Models();
+  ASSERT_EQ(listed.size(), kMaxListedModels);
+  EXPECT_EQ(listed.back().ID, u"m" + test::Wide(std::to_string(kMaxListedModels - 1)));
 }
 
 } // namespace

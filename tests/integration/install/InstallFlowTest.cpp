@@ -2,6 +2,7 @@
 // order, the downloads with their progress reports, error lines, split lines, cancellation from the
 // host's callback and from another thread, and transfers that fail.
 #include "kalvor/KalvorAIEngine.h"
+#include "net/AnswerLimits.h"
 #include "net/HTTPWrapper.h"
 #include "platform/Utf16.h"
 #include "support/TestServer.h"
@@ -274,7 +275,8 @@ TEST_F(InstallFlowTest, PullStreams) {
          R"({"status":"downloading x","total":"4","completed":"3"})"
          "\r\n\n"
          R"({"status":"pulling x","total":4,"completed":4})"
-         "\n",
+         "\n"
+         R"({"status":"success"})",
          ""}},
        {{75, 100, kLlamaTitle}, {100, 100, kLlamaTitle}},
        true,
@@ -536,6 +538,19 @@ TEST_F(InstallFlowTest, FailedTransfersLeaveAClearMessage) {
                 ",\"no_last_chunk\":true"),
        {{25, 100, kLlamaTitle}}},
       {"connection closed before an answer", false, R"({"path":"/api/pull","close":true})", {}},
+      {"stream ends without its success line",
+       false,
+       PullStep({{R"({"status":"pulling x","total":4,"completed":4})"
+                  "\n"
+                  R"({"status":"verifying sha256 digest"})"
+                  "\n",
+                  ""}}),
+       {{100, 100, kLlamaTitle}}},
+      {"error line longer than a status line may be",
+       false,
+       PullStep({{R"({"error":")" + std::string(kMaxPullLineBytes, 'e') + "\"}\n", ""}}),
+       {}},
+      {"empty answer", false, R"({"path":"/api/pull","body":""})", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -598,6 +613,30 @@ TEST_F(InstallFlowTest, CancelWithoutAFlowIsClearedByTheNextRun) {
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_FALSE(engine->IsConfigurationCancelled());
   EXPECT_TRUE(Server.Requests().empty());
+}
+
+} // namespace
+} // namespace kalvor
+
+namespace kalvor {
+namespace {
+
+// Names holding the separators of the host's answer, or repeating another item's text: with
+// every item of theirs left checked, the flow keeps each of them and pulls nothing.
+TEST_F(InstallFlowTest, OddNamesLeftCheckedStayAndNothingIsPulled) {
+  auto engine = MakeEngine();
+  Install(*engine, {u"a;b:1", u"c|d:2", u"Llama 3.2", u"x:1", u"X:1"});
+  const std::u16string page = engine->GetOptsUI(9);
+  const size_t open = page.find(u"\">") + 2;
+  std::u16string items = page.substr(open, page.find(u"</mslist>") - open);
+  // The extra items only: the catalogue rows stand for models that are not installed.
+  for (int row = 0; row < 31; ++row)
+    items.erase(0, items.find(u';') + 1);
+  ASSERT_TRUE(engine->SetOptsValues(u"1=" + items));
+  EXPECT_TRUE(engine->ConfigurePython());
+  EXPECT_TRUE(Server.Requests().empty());
+  EXPECT_EQ(InstalledIDs(),
+            (std::vector<std::u16string>{u"a;b:1", u"c|d:2", u"Llama 3.2", u"x:1", u"X:1"}));
 }
 
 } // namespace

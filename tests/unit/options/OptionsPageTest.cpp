@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kalvor {
@@ -98,7 +99,17 @@ TEST_F(OptionsPageTest, PageByteForByte) {
        {{u"evil:1", u"a&b <\"x\"> 'y'"}, {u"amp:1", u"&amp;"}},
        9,
        Page(kEnglishTitle, kNoneChecked + u";31=1;32=1",
-            kCatalogueItems + u";a&amp;b &lt;&quot;x&quot;&gt; 'y';&amp;amp;", english,
+            kCatalogueItems + u";a&amp;b &lt;&quot;x&quot;&gt; 'y';&amp;amp\uFF1B", english,
+            kEnglishMore)},
+      {"separators of the host's answer are shown full-width, repeated names numbered",
+       {{u"a;b:1", nullptr},
+        {u"c|d:2", nullptr},
+        {u"Llama 3.2", nullptr},
+        {u"e:1", u"Same"},
+        {u"f:1", u"Same"}},
+       9,
+       Page(kEnglishTitle, kNoneChecked + u";31=1;32=1;33=1;34=1;35=1",
+            kCatalogueItems + u";A\uFF1Bb 1;C\uFF5Cd 2;Llama 3.2 (2);Same;Same (2)", english,
             kEnglishMore)},
   };
   for (const auto& c : cases) {
@@ -165,6 +176,25 @@ TEST_F(OptionsPageTest, EveryItemOfThePageMapsBackToItsModel) {
   EXPECT_EQ(Engine.SelectedModels()[10], u"llama3.2:latest");
   EXPECT_EQ(Engine.SelectedModels()[30], u"minicpm-v");
   EXPECT_EQ(Engine.SelectedModels()[31], u"qwen2:7b");
+}
+
+// Names that hold the answer's separators or repeat another item's text: every item the page
+// shows, checked, chooses exactly the model it stands for, and nothing else.
+TEST_F(OptionsPageTest, OddNamesMapBackToExactlyTheirModels) {
+  const std::vector<std::u16string> ids = {u"a;b:1", u"c|d:2", u"1=x;y|z:3", u"Llama 3.2",
+                                           u"x:1",   u"X:1",   u"x:1 (2)"};
+  std::vector<TModel> installed;
+  for (const auto& id : ids)
+    installed.push_back({id.c_str(), nullptr});
+  Install(installed);
+  const std::u16string page = Engine.GetOptsUI(9);
+  const size_t open = page.find(u"\">") + 2;
+  const std::u16string items = page.substr(open, page.find(u"</mslist>") - open);
+  const std::u16string extras = items.substr(kCatalogueItems.size() + 1);
+  EXPECT_EQ(std::count(extras.begin(), extras.end(), u';'), static_cast<long>(ids.size() - 1));
+  EXPECT_EQ(extras.find(u'|'), std::u16string::npos);
+  ASSERT_TRUE(Engine.SetOptsValues(u"1=" + extras));
+  EXPECT_EQ(Engine.SelectedModels(), ids);
 }
 
 } // namespace

@@ -180,6 +180,44 @@ TEST(ServerAddressTest, EnvironmentThenRegistryThenDefault) {
   EXPECT_FALSE(builtIn.Failure);
 }
 
+// The registry value as stored: only a text without NUL inside is an address; any other type or
+// a text that a C string would cut fails, naming the value.
+TEST(ServerAddressTest, RegistryValueOfAnotherFormFailsNamingIt) {
+  using namespace std::string_literals;
+  struct TCase {
+    const char* Name;
+    std::optional<TRegistryValue> Value;
+    const char16_t* BaseURL; // empty: a failure
+    const char16_t* Reason;  // in the failure's text
+  } cases[] = {
+      {"missing", std::nullopt, kServerBaseURL, nullptr},
+      {"empty text", TRegistryValue{true, u"", u"REG_SZ"}, kServerBaseURL, nullptr},
+      {"text", TRegistryValue{true, u"10.0.0.2", u"REG_SZ"}, u"http://10.0.0.2:11434/api", nullptr},
+      {"REG_DWORD", TRegistryValue{false, u"", u"REG_DWORD"}, u"", u"is of type REG_DWORD"},
+      {"REG_MULTI_SZ", TRegistryValue{false, u"", u"REG_MULTI_SZ"}, u"",
+       u"is of type REG_MULTI_SZ"},
+      {"REG_BINARY", TRegistryValue{false, u"", u"REG_BINARY"}, u"", u"is of type REG_BINARY"},
+      {"text that begins with NUL", TRegistryValue{true, u"\0"s + u"10.0.0.2", u"REG_SZ"}, u"",
+       u"holds a NUL character"},
+      {"text cut by a NUL", TRegistryValue{true, u"10.0.0.2"s + u'\0' + u"junk", u"REG_SZ"}, u"",
+       u"holds a NUL character"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TServerAddress address = RegistryServerAddress(c.Value);
+    EXPECT_EQ(address.BaseURL, c.BaseURL);
+    EXPECT_EQ(address.Failure.Failed(), c.Reason != nullptr);
+    if (c.Reason) {
+      EXPECT_TRUE(address.Failure.Kind == TFailureKind::BadAddress);
+      EXPECT_EQ(address.Source, TServerAddressSource::Registry);
+      const std::u16string& text = address.Failure.Text;
+      EXPECT_NE(text.find(u"Software\\Kalvor\\Plugin\\Host"), std::u16string::npos);
+      EXPECT_NE(text.find(c.Reason), std::u16string::npos);
+      EXPECT_EQ(text.find(u'\0'), std::u16string::npos);
+    }
+  }
+}
+
 TEST(ServerAddressTest, ReaderTakesTheProcessEnvironment) {
   test::SetTestEnvironment("KALVOR_HOST", "[::1]:7");
   TServerAddress address = ReadServerAddress();
