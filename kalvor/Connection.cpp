@@ -4,6 +4,7 @@
 #include "KalvorAIEngine.h"
 #include "LocalizedText.h"
 #include "ModelTables.h"
+#include "ProxySetting.h"
 
 #include "platform/Launch.h"
 #include "platform/Process.h"
@@ -92,6 +93,7 @@ void* TKalvorAIEngine::QueryInterface(const TGUID& AIID) {
 const TServerAddress& TKalvorAIEngine::ServerAddress() {
   if (!fAddress) {
     fAddress = fReadAddress ? fReadAddress() : ReadServerAddress();
+    fRESTClient->Proxy = SetUpProxyFor(*fAddress);
     fRESTClient->BaseURL = fAddress->Failure ? std::u16string() : fAddress->BaseURL;
   }
   return *fAddress;
@@ -130,7 +132,14 @@ bool TKalvorAIEngine::IsServerRunning() {
   // Another machine's processes cannot be seen; there the listing is the check.
   if (!address.IsLoopback)
     return AnswersListing();
-  return IsProcessRunning(ExecutableImageName(fServerProgram));
+  const std::u16string image = ExecutableImageName(fServerProgram);
+  if (IsProcessRunning(image))
+    return true;
+  // The check is by name alone: a server started under another name is not found either.
+  SetLastError({TFailureKind::NotRunning, u"No model server process runs on this machine: none "
+                                          u"is named " +
+                                              image + u"."});
+  return false;
 }
 
 void TKalvorAIEngine::StartServer() {

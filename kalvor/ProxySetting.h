@@ -1,0 +1,60 @@
+// Whether requests to a model server on another machine go through a proxy: the value the user
+// set (KALVOR_PROXY, else the per-user registry value Proxy beside Host), read and checked. A
+// server on this machine is never reached through a proxy. Reading never fails; a value that cannot
+// be used is kept as a failure that quotes it with its password masked.
+#pragma once
+
+#include "net/Failure.h"
+#include "net/ProxyAddress.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kalvor {
+
+enum class TProxyKind { None, System, Address };
+enum class TProxySource { Default, Environment, Registry };
+
+inline constexpr char16_t kProxyVariable[] = u"KALVOR_PROXY";
+inline constexpr char16_t kProxyValue[] = u"Proxy"; // under the server address's key
+
+struct TProxySetting {
+  TProxyKind Kind = TProxyKind::None;
+  TProxyAddress Address; // for TProxyKind::Address
+  TProxySource Source = TProxySource::Default;
+  TFailure Failure; // BadAddress, quoting the value (password masked), when it cannot be used
+};
+
+// "none" (also to override a registry value from the environment), "system" (the proxy of the
+// Windows Internet settings, read for every transfer) or a proxy address (ParseProxyAddress).
+// The two words are compared without regard to ASCII case.
+TProxySetting ParseProxySetting(std::u16string_view AValue, TProxySource ASource);
+
+// KALVOR_PROXY, else HKEY_CURRENT_USER\Software\Kalvor\Plugin\Proxy, else none; an empty value
+// counts as not set. Reads the environment and the registry: MUST NOT run under the loader lock.
+TProxySetting ReadProxySetting();
+
+// "KALVOR_PROXY", "the registry value HKEY_CURRENT_USER\...\Proxy", "the built-in default".
+std::u16string ProxySourceName(TProxySource ASource);
+
+// What the setting means, for kalvor-host info: "none", "the system's proxy (...)" or the address
+// with its password masked.
+std::u16string ProxySettingText(const TProxySetting& ASetting);
+
+// The proxy a request to the server goes through now; nullopt: a direct connection (no proxy set,
+// the server is on this machine, or the system names none). Reads the registry for System.
+std::optional<TProxyAddress> ProxyForServer(const TProxySetting& ASetting, bool AServerIsLoopback);
+
+// Sets the download wrapper's module-wide proxy mode to match: no proxy for this machine or
+// without a setting, the system's proxy (read again by every wrapper), or the address given.
+void UseProxySettingForDownloads(const TProxySetting& ASetting, bool AServerIsLoopback);
+
+struct TServerAddress;
+
+// For the engine, once the server address is read: reads the proxy setting when the server is on
+// another machine, makes a value that cannot be used the address's failure (so that every server
+// operation says why), sets the downloads' proxy mode and returns the proxy for the REST client.
+std::optional<TProxyAddress> SetUpProxyFor(TServerAddress& AAddress);
+
+} // namespace kalvor
