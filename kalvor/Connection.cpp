@@ -4,7 +4,6 @@
 #include "KalvorAIEngine.h"
 #include "LocalizedText.h"
 #include "ModelTables.h"
-#include "ProxySetting.h"
 
 #include "platform/Launch.h"
 #include "platform/Process.h"
@@ -93,7 +92,8 @@ void* TKalvorAIEngine::QueryInterface(const TGUID& AIID) {
 const TServerAddress& TKalvorAIEngine::ServerAddress() {
   if (!fAddress) {
     fAddress = fReadAddress ? fReadAddress() : ReadServerAddress();
-    fRESTClient->Proxy = SetUpProxyFor(*fAddress);
+    fProxy = ReadProxyFor(*fAddress);
+    fRESTClient->Proxy = ProxyForServer(fProxy, fAddress->IsLoopback);
     fRESTClient->BaseURL = fAddress->Failure ? std::u16string() : fAddress->BaseURL;
   }
   return *fAddress;

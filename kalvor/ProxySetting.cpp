@@ -102,33 +102,38 @@ std::optional<TProxyAddress> ProxyForServer(const TProxySetting& ASetting, bool 
   return std::nullopt;
 }
 
-void UseProxySettingForDownloads(const TProxySetting& ASetting, bool AServerIsLoopback) {
+TProxySetting ReadProxyFor(TServerAddress& AAddress) {
+  if (AAddress.Failure || AAddress.IsLoopback)
+    return {};
+  TProxySetting setting = ReadProxySetting();
+  if (setting.Failure)
+    AAddress.Failure = setting.Failure;
+  return setting;
+}
+
+TScopedDownloadProxy::TScopedDownloadProxy(const TProxySetting& ASetting, bool AServerIsLoopback) {
   THTTPProxySettings& module = HTTPModuleSettings();
-  if (AServerIsLoopback || ASetting.Failure || ASetting.Kind == TProxyKind::None) {
-    module.ProxyMode = kNoProxyMode;
+  module.ProxyMode = kNoProxyMode;
+  if (AServerIsLoopback || ASetting.Failure || ASetting.Kind == TProxyKind::None)
     return;
-  }
   if (ASetting.Kind == TProxyKind::System) {
     module.ProxyMode = kSystemProxyMode;
     return;
   }
-  module.ProxyMode = kGivenProxyMode;
   module.ProxyAddress = ASetting.Address.Host;
   module.ProxyPort = ASetting.Address.Port;
   module.ProxyUser = ASetting.Address.User;
   module.ProxyPassword = ASetting.Address.Password;
+  module.ProxyMode = kGivenProxyMode;
 }
 
-std::optional<TProxyAddress> SetUpProxyFor(TServerAddress& AAddress) {
-  if (AAddress.Failure || AAddress.IsLoopback) {
-    UseProxySettingForDownloads({}, true);
-    return std::nullopt;
-  }
-  const TProxySetting setting = ReadProxySetting();
-  if (setting.Failure)
-    AAddress.Failure = setting.Failure;
-  UseProxySettingForDownloads(setting, false);
-  return ProxyForServer(setting, false);
+TScopedDownloadProxy::~TScopedDownloadProxy() {
+  THTTPProxySettings& module = HTTPModuleSettings();
+  module.ProxyMode = kNoProxyMode;
+  module.ProxyPort = 80;
+  // Swapping with empty strings frees their memory; clear() would keep it.
+  for (std::u16string* text : {&module.ProxyAddress, &module.ProxyUser, &module.ProxyPassword})
+    std::u16string().swap(*text);
 }
 
 } // namespace kalvor

@@ -46,15 +46,23 @@ std::u16string ProxySettingText(const TProxySetting& ASetting);
 // the server is on this machine, or the system names none). Reads the registry for System.
 std::optional<TProxyAddress> ProxyForServer(const TProxySetting& ASetting, bool AServerIsLoopback);
 
-// Sets the download wrapper's module-wide proxy mode to match: no proxy for this machine or
-// without a setting, the system's proxy (read again by every wrapper), or the address given.
-void UseProxySettingForDownloads(const TProxySetting& ASetting, bool AServerIsLoopback);
-
 struct TServerAddress;
 
-// For the engine, once the server address is read: reads the proxy setting when the server is on
-// another machine, makes a value that cannot be used the address's failure (so that every server
-// operation says why), sets the downloads' proxy mode and returns the proxy for the REST client.
-std::optional<TProxyAddress> SetUpProxyFor(TServerAddress& AAddress);
+// For the engine, once the server address is read: the setting that counts for AAddress (none
+// for a server on this machine, which is never reached through a proxy). A value that cannot be
+// used becomes AAddress's failure, so that every operation on that server says why.
+TProxySetting ReadProxyFor(TServerAddress& AAddress);
+
+// Gives the download wrapper's module-wide proxy mode the setting for one download: the given
+// address, the system's proxy (read again by every wrapper) or none. When the scope ends the mode
+// is "no proxy" again and the proxy's strings are freed, so that no credentials stay behind in
+// process-wide memory. Host's thread; one download at a time.
+class TScopedDownloadProxy {
+public:
+  TScopedDownloadProxy(const TProxySetting& ASetting, bool AServerIsLoopback);
+  ~TScopedDownloadProxy();
+  TScopedDownloadProxy(const TScopedDownloadProxy&) = delete;
+  TScopedDownloadProxy& operator=(const TScopedDownloadProxy&) = delete;
+};
 
 } // namespace kalvor

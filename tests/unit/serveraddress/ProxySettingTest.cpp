@@ -113,7 +113,8 @@ TEST(ProxySettingTest, EnvironmentComesFirstAndEmptyCountsAsNotSet) {
 }
 
 // What the engine does with the setting once the address is read: the REST client's proxy, the
-// download wrapper's mode, and a failure for a value that cannot be used where it would be used.
+// download wrapper's mode during a download and after it, and a failure for a value that cannot
+// be used where it would be used.
 TEST(ProxySettingTest, OnlyAServerElsewhereIsReachedThroughTheProxy) {
   struct TCase {
     const char* Name;
@@ -135,20 +136,29 @@ TEST(ProxySettingTest, OnlyAServerElsewhereIsReachedThroughTheProxy) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     test::SetTestEnvironment("KALVOR_PROXY", c.Proxy);
-    HTTPModuleSettings().ProxyMode = 7; // neither of the values the engine sets
     TServerAddress address = ParseServerAddress(c.Address, TServerAddressSource::Environment);
     ASSERT_FALSE(address.Failure);
-    const std::optional<TProxyAddress> proxy = SetUpProxyFor(address);
-    EXPECT_EQ(proxy.has_value(), c.UsesProxy);
-    EXPECT_EQ(HTTPModuleSettings().ProxyMode, c.DownloadMode);
+    const TProxySetting setting = ReadProxyFor(address);
     EXPECT_EQ(address.Failure.Failed(), c.Fails) << Narrow(address.Failure.Text);
-    if (c.UsesProxy && proxy) {
-      EXPECT_EQ(proxy->CurlProxy(), "http://proxy.lan:3128");
-      EXPECT_EQ(HTTPModuleSettings().ProxyAddress, u"proxy.lan");
-      EXPECT_EQ(HTTPModuleSettings().ProxyPort, 3128);
-      EXPECT_EQ(HTTPModuleSettings().ProxyUser, u"me");
-      EXPECT_EQ(HTTPModuleSettings().ProxyPassword, u"pw");
+    const std::optional<TProxyAddress> proxy = ProxyForServer(setting, address.IsLoopback);
+    EXPECT_EQ(proxy.has_value(), c.UsesProxy);
+    const THTTPProxySettings& module = HTTPModuleSettings();
+    {
+      HTTPModuleSettings().ProxyMode = 7; // neither of the values a download is given
+      const TScopedDownloadProxy download(setting, address.IsLoopback);
+      EXPECT_EQ(module.ProxyMode, c.DownloadMode);
+      if (c.UsesProxy && proxy) {
+        EXPECT_EQ(proxy->CurlProxy(), "http://proxy.lan:3128");
+        EXPECT_EQ(module.ProxyAddress, u"proxy.lan");
+        EXPECT_EQ(module.ProxyPort, 3128);
+        EXPECT_EQ(module.ProxyUser, u"me");
+        EXPECT_EQ(module.ProxyPassword, u"pw");
+      }
     }
+    EXPECT_EQ(module.ProxyMode, 0);
+    EXPECT_EQ(module.ProxyAddress, u"");
+    EXPECT_EQ(module.ProxyUser, u"");
+    EXPECT_EQ(module.ProxyPassword, u"");
   }
   test::SetTestEnvironment("KALVOR_PROXY", nullptr);
   ReleaseHTTPModule();
