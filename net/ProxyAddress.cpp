@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <new>
+#include <string_view>
 
 namespace kalvor {
 
@@ -46,6 +47,26 @@ std::optional<TProxyAddress> ParseProxyAddress(std::u16string_view AValue,
   else if (scheme != 4 || (text[0] | 0x20) != 'h' || (text[1] | 0x20) != 't' ||
            (text[2] | 0x20) != 't' || (text[3] | 0x20) != 'p') {
     AWhyNot = u"only an HTTP proxy (http://) can be used.";
+    return std::nullopt;
+  }
+  // Only an authority may follow the scheme, and one "@" at most ends its credentials: curl
+  // would make a path or another split out of anything else.
+  std::string_view authority = std::string_view(text).substr(text.find("://") + 3);
+  if (!authority.empty() && authority.back() == '/')
+    authority.remove_suffix(1);
+  if (authority.find_first_of("/?#") != std::string_view::npos) {
+    AWhyNot = u"nothing but the host and the port may follow the \"http://\".";
+    return std::nullopt;
+  }
+  const size_t at = authority.find('@');
+  if (at != std::string_view::npos && authority.find('@', at + 1) != std::string_view::npos) {
+    AWhyNot = u"an \"@\" in the user name or password must be written as %40.";
+    return std::nullopt;
+  }
+  // An escape would make a name out of bytes nobody typed (curl decodes it); only the user name
+  // and password may hold escapes.
+  if (authority.find('%', at == std::string_view::npos ? 0 : at + 1) != std::string_view::npos) {
+    AWhyNot = u"the host may not hold % escapes.";
     return std::nullopt;
   }
   std::unique_ptr<CURLU, TUrlFree> url(curl_url());

@@ -74,6 +74,9 @@ TEST(ProxySettingTest, RefusedFormsQuoteTheValueWithoutItsPassword) {
       {u"proxy lan", u"proxy lan", u"no spaces"},
       {u"pr\u00F6xy", u"pr\u00F6xy", u"printable ASCII"},
       {u"http://", u"http://", u"not an address"},
+      {u"p%A9", u"p%A9", u"% escapes"},
+      {u"http://a@b:s3cret@proxy:1", u"http://a@b:***@proxy:1", u"written as %40"},
+      {u"http://%70roxy:1", u"http://%70roxy:1", u"% escapes"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Narrow(c.Value));
