@@ -47,10 +47,25 @@ TProxySetting ReadProxySetting() {
   if (const auto environment = ReadEnvironmentVariable(kProxyVariable);
       environment && !environment->empty())
     return ParseProxySetting(*environment, TProxySource::Environment);
-  if (const auto registry = ReadUserRegistryString(kServerAddressKey, kProxyValue);
-      registry && !registry->empty())
-    return ParseProxySetting(*registry, TProxySource::Registry);
-  return {};
+  return RegistryProxySetting(ReadUserRegistryValue(kServerAddressKey, kProxyValue));
+}
+
+TProxySetting RegistryProxySetting(const std::optional<TRegistryValue>& AValue) {
+  if (!AValue || (AValue->IsText && AValue->Text.empty()))
+    return {};
+  std::u16string reason;
+  if (!AValue->IsText)
+    reason = u" is of type " + AValue->Type + u"; the proxy must be a text (REG_SZ).";
+  else if (AValue->Text.find(u'\0') != std::u16string::npos)
+    reason = u" holds a NUL character; the proxy must be one text without it.";
+  else
+    return ParseProxySetting(AValue->Text, TProxySource::Registry);
+  TProxySetting setting;
+  setting.Source = TProxySource::Registry;
+  setting.Failure = {TFailureKind::BadAddress, u"The registry value HKEY_CURRENT_USER\\" +
+                                                   std::u16string(kServerAddressKey) + u"\\" +
+                                                   kProxyValue + reason};
+  return setting;
 }
 
 std::u16string ProxySourceName(TProxySource ASource) {

@@ -6,6 +6,7 @@
 
 #include "net/Failure.h"
 #include "net/ProxyAddress.h"
+#include "platform/Registry.h"
 
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ TProxySetting ParseProxySetting(std::u16string_view AValue, TProxySource ASource
 // KALVOR_PROXY, else HKEY_CURRENT_USER\Software\Kalvor\Plugin\Proxy, else none; an empty value
 // counts as not set. Reads the environment and the registry: MUST NOT run under the loader lock.
 TProxySetting ReadProxySetting();
+
+// The setting from the registry value as stored: missing or empty is none; a value of another
+// type, or one holding a NUL, cannot be used and says so.
+TProxySetting RegistryProxySetting(const std::optional<TRegistryValue>& AValue);
 
 // "KALVOR_PROXY", "the registry value HKEY_CURRENT_USER\...\Proxy", "the built-in default".
 std::u16string ProxySourceName(TProxySource ASource);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace kalvor {
@@ -113,6 +114,33 @@ TEST(ProxySettingTest, EnvironmentComesFirstAndEmptyCountsAsNotSet) {
     EXPECT_EQ(setting.Source, c.Source);
   }
   test::SetTestEnvironment("KALVOR_PROXY", nullptr);
+}
+
+TEST(ProxySettingTest, RegistryValueOfAnotherKindIsNamed) {
+  struct TCase {
+    const char* Name;
+    std::optional<TRegistryValue> Value;
+    TProxyKind Kind;
+    const char16_t* Failure; // empty: none
+  } cases[] = {
+      {"missing", std::nullopt, TProxyKind::None, u""},
+      {"empty", TRegistryValue{true, u"", u"REG_SZ"}, TProxyKind::None, u""},
+      {"system", TRegistryValue{true, u"system", u"REG_SZ"}, TProxyKind::System, u""},
+      {"address", TRegistryValue{true, u"proxy:1", u"REG_SZ"}, TProxyKind::Address, u""},
+      {"a number", TRegistryValue{false, u"", u"REG_DWORD"}, TProxyKind::None,
+       u"The registry value HKEY_CURRENT_USER\\Software\\Kalvor\\Plugin\\Proxy is "
+       u"of type REG_DWORD; the proxy must be a text (REG_SZ)."},
+      {"a NUL", TRegistryValue{true, std::u16string(u"proxy\0:1", 8), u"REG_SZ"}, TProxyKind::None,
+       u"The registry value HKEY_CURRENT_USER\\Software\\Kalvor\\Plugin\\Proxy holds "
+       u"a NUL character; the proxy must be one text without it."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TProxySetting setting = RegistryProxySetting(c.Value);
+    EXPECT_EQ(setting.Kind, c.Kind);
+    EXPECT_EQ(setting.Failure.Text, c.Failure);
+    EXPECT_EQ(setting.Failure.Failed(), *c.Failure != u'\0');
+  }
 }
 
 // What the engine does with the setting once the address is read: the REST client's proxy, the
