@@ -8,6 +8,7 @@ usage: host_diagnosis.py --port P --version V --state-dir D [--wine-exe EXE] [EM
 import argparse
 import json
 import os
+import signal
 import subprocess
 import sys
 import urllib.request
@@ -49,6 +50,50 @@ class Run:
         if problems:
             self.failures.append(f"[{name}] kalvor-host {' '.join(args)} with {env}: "
                                  + "; ".join(problems) + "\n" + output)
+
+
+    def check_interrupted_pull(self, port, env):
+        """Ctrl-C while a download waits for the server: the program says so and ends cleanly."""
+        self.cases += 1
+        # No request of an earlier row may count as this one's.
+        control(port, "reset", {"models": ["llama3.2:latest"]})
+        control(port, "script", [{"path": "/api/pull", "chunks": [
+            {"data": '{"status":"pulling manifest"}\n'}, {"data": "", "gate": "held"}]}])
+        environment = dict(self.environment)
+        environment.update(env)
+        program = subprocess.Popen(self.command + ["pull", "phi3"], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   env=environment)
+        try:
+            # The server has the pull as soon as it has recorded it; wait for that event.
+            seen = 0
+            while True:
+                request = urllib.request.Request(
+                    f"http://127.0.0.1:{port}/__control/wait?count={seen + 1}&timeout_ms=60000")
+                with urllib.request.urlopen(request, timeout=70) as answer:
+                    recorded = json.loads(answer.read())
+                seen = len(recorded)
+                if any(r.get("path") == "/api/pull" for r in recorded):
+                    break
+            program.send_signal(signal.SIGINT)
+            stdout, stderr = program.communicate(timeout=60)
+        finally:
+            if program.poll() is None:
+                program.kill()
+            control(port, "release", {"gate": "held"})
+        output = stdout + stderr
+        problems = []
+        if program.returncode != 130:
+            problems.append(f"exit code {program.returncode}, wanted 130")
+        for text in ("cancelled by Ctrl-C", "installed models: llama3.2:latest"):
+            if text not in output:
+                problems.append(f"missing {text!r}")
+        for text in ("phi3\n", "double free", "AddressSanitizer", "runtime error"):
+            if text in output:
+                problems.append(f"must not show {text!r}")
+        if problems:
+            self.failures.append("[cancelled pull] kalvor-host pull phi3: " + "; ".join(problems)
+                                 + "\n" + output)
 
 
 def start_server(port, state_dir, wine_exe=None):
@@ -172,6 +217,15 @@ def main():
                           f"next step:           the {image} process runs but does not answer"])
         run.check("server not answering", ["models"], silent, code=1,
                   expect=[f"error: No server answers at http://127.0.0.1:{closed_port}/api/tags"])
+        # A pull that failed in its transfer leaves an error behind in the library, and the
+        # program still ends cleanly (no double free at exit, nothing the sanitizers report).
+        control(port, "script", [{"path": "/api/pull", "status": 500,
+                                  "body": '{"error":"disk full"}'}])
+        run.check("failed pull", ["pull", "phi3"], here, code=1,
+                  expect=["error: disk full"],
+                  absent=["double free", "AddressSanitizer", "runtime error"])
+        if not under_wine:
+            run.check_interrupted_pull(port, here)
         run.check("all fine", ["info"], here, code=0,
                   expect=[f"server address:      http://127.0.0.1:{port}/api (from KALVOR_HOST), "
                           "this machine", "proxy:               none",
