@@ -92,6 +92,8 @@ void* TKalvorAIEngine::QueryInterface(const TGUID& AIID) {
 const TServerAddress& TKalvorAIEngine::ServerAddress() {
   if (!fAddress) {
     fAddress = fReadAddress ? fReadAddress() : ReadServerAddress();
+    fProxy = ReadProxyFor(*fAddress);
+    fRESTClient->Proxy = ProxyForServer(fProxy, fAddress->IsLoopback);
     fRESTClient->BaseURL = fAddress->Failure ? std::u16string() : fAddress->BaseURL;
   }
   return *fAddress;
@@ -130,7 +132,14 @@ bool TKalvorAIEngine::IsServerRunning() {
   // Another machine's processes cannot be seen; there the listing is the check.
   if (!address.IsLoopback)
     return AnswersListing();
-  return IsProcessRunning(ExecutableImageName(fServerProgram));
+  const std::u16string image = ExecutableImageName(fServerProgram);
+  if (IsProcessRunning(image))
+    return true;
+  // The check is by name alone: a server started under another name is not found either.
+  SetLastError({TFailureKind::NotRunning, u"No model server process runs on this machine: none "
+                                          u"is named " +
+                                              image + u"."});
+  return false;
 }
 
 void TKalvorAIEngine::StartServer() {

@@ -8,6 +8,7 @@
 #include "ContextWindow.h"
 #include "ModelDownload.h"
 #include "ModuleState.h"
+#include "ProxySetting.h"
 #include "ServerAddress.h"
 #include "engine/AIEngine.h"
 #include "net/RESTClient.h"
@@ -203,6 +204,7 @@ private:
   std::u16string fLaunchProgram;
   std::function<TServerAddress()> fReadAddress;
   std::optional<TServerAddress> fAddress; // read by ServerAddress
+  TProxySetting fProxy;                   // read with the address; none for a server here
   std::unique_ptr<TRESTClient> fRESTClient;
   std::unique_ptr<TRESTResponse> fRESTResponse;
   std::unique_ptr<TRESTRequest> fRESTRequest;

@@ -119,6 +119,7 @@ void TKalvorAIEngine::DeleteModel(size_t AIndex) {
 
 bool TKalvorAIEngine::PullModel(const std::u16string& AModelID) {
   ClearLastError();
+  const TScopedDownloadProxy proxy(fProxy, ServerAddress().IsLoopback);
   const TFailure failure =
       fDownload.Run(fRESTClient->BaseURL + u"/pull", AModelID, fPullSilenceLimit);
   if (failure.Kind == TFailureKind::Cancelled)

@@ -20,6 +20,7 @@ enum class TFailureKind {
   TLS,             // the server's certificate or the TLS handshake failed
   OutOfMemory,     // an allocation failed while a request was built or read
   BadAddress,      // the configured server address cannot be used
+  NotRunning,      // no server process runs on this machine
   Transport,       // any other failure of the transfer
   CutOff,          // the model stopped at its length limit before the answer was complete
   NoReply,         // the model's answer holds nothing but its reasoning

@@ -1,7 +1,7 @@
 // A small blocking HTTP client with the module-wide proxy settings (HTTPModule.h), GET of http(s)
 // and file:/// addresses, POST whose answer body is pushed to one receiver as it arrives, and a
 // progress callback that can abort the transfer. Used for model downloads only; the engine's own
-// requests to the local server go through the REST client and never through a proxy.
+// requests go through the REST client, whose proxy the engine sets beside this module's mode.
 #pragma once
 
 #include "Failure.h"

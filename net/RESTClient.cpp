@@ -246,9 +246,17 @@ TFailure TRESTRequest::Perform(const std::atomic<bool>* AStop) {
   curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.ErrorBuffer);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  // The server is on this machine: no proxy, whatever the environment says.
-  curl_easy_setopt(easy, CURLOPT_PROXY, "");
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  // Only the proxy the client names, never one from the environment.
+  const std::string proxy = fClient.Proxy ? fClient.Proxy->CurlProxy() : std::string();
+  const std::string proxyUser = fClient.Proxy ? Utf16ToUtf8(fClient.Proxy->User) : std::string();
+  const std::string proxyPassword =
+      fClient.Proxy ? Utf16ToUtf8(fClient.Proxy->Password) : std::string();
+  curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, fClient.Proxy ? "" : "*");
+  curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+  curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser.empty() ? nullptr : proxyUser.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD,
+                   proxyPassword.empty() ? nullptr : proxyPassword.c_str());
   // An https server is checked as the HTTP wrapper checks one.
   RequireVerifiedTls(easy);
   TPeerCheck peerCheck{easy, {}};
@@ -312,7 +320,11 @@ TFailure TRESTRequest::Perform(const std::atomic<bool>* AStop) {
                                           : peerCheck.Refusal);
   if (result != CURLE_OK) {
     const std::string detail = t.ErrorBuffer[0] ? t.ErrorBuffer : curl_easy_strerror(result);
-    return Failure(CurlFailureKind(result), detail);
+    const TFailureKind kind = CurlFailureKind(result);
+    // curl's words name a port but not the address the user set; the user has to see both.
+    if (kind == TFailureKind::Refused || kind == TFailureKind::TimedOut)
+      return {kind, u"No server answers at " + FullURL() + u": " + Utf8ToUtf16(detail)};
+    return Failure(kind, detail);
   }
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "Failure.h"
+#include "ProxyAddress.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace kalvor {
@@ -33,6 +35,8 @@ struct TRESTClient {
   std::u16string ContentType;
   long ConnectTimeoutMs = 0; // 0: the transport's default
   long ReadTimeoutMs = 0;
+  // None: a direct connection, whatever the environment's proxy variables say.
+  std::optional<TProxyAddress> Proxy;
   // Runs on the executing thread when an answer with a status of 300 to 499 arrived.
   std::function<void(const TRESTResponse&)> OnHTTPProtocolError;
 };

@@ -27,20 +27,23 @@ KNOWN_IMPORTS = {
         "kernel32.dll": """
             AddVectoredExceptionHandler CloseHandle CompareStringW CreateEventA CreateFileA
             CreateSemaphoreA CreateThread CreateToolhelp32Snapshot DeleteCriticalSection
-            DuplicateHandle EnterCriticalSection FileTimeToSystemTime FormatMessageA
+            DuplicateHandle EnterCriticalSection FileTimeToSystemTime FindResourceW FormatMessageA
             FormatMessageW FreeLibrary FreeLibraryAndExitThread GetCurrentProcess
             GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetEnvironmentVariableA
             GetEnvironmentVariableW GetFileSizeEx GetHandleInformation GetLastError GetLocaleInfoW GetModuleHandleA
-            GetModuleHandleExW GetModuleHandleW GetProcAddress GetProcessAffinityMask
+            GetModuleFileNameW GetModuleHandleExW GetModuleHandleW GetProcAddress
+            GetProcessAffinityMask
             GetProcessTimes GetStartupInfoA GetSystemDirectoryA GetSystemTimeAdjustment
             GetSystemTimeAsFileTime GetThreadContext GetThreadPriority GetThreadTimes GetTickCount
             InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent LeaveCriticalSection
-            LoadLibraryA LoadLibraryW LocalFree MoveFileExA MultiByteToWideChar OpenProcess
+            LoadLibraryA LoadLibraryW LoadResource LocalFree LockResource MoveFileExA
+            MultiByteToWideChar OpenProcess
             OutputDebugStringA Process32FirstW Process32NextW QueryPerformanceCounter
             QueryPerformanceFrequency RaiseException ReadFile ReleaseSemaphore
             RemoveVectoredExceptionHandler ResetEvent ResumeThread SetConsoleCtrlHandler SetEvent
             SetLastError SetProcessAffinityMask SetSystemTime SetThreadContext SetThreadPriority
-            SetUnhandledExceptionFilter Sleep SleepEx SuspendThread TlsAlloc TlsGetValue
+            SetUnhandledExceptionFilter SizeofResource Sleep SleepEx SuspendThread TlsAlloc
+            TlsGetValue
             TlsSetValue TryEnterCriticalSection VerSetConditionMask VerifyVersionInfoW
             VirtualProtect VirtualQuery WaitForMultipleObjects WaitForSingleObject
             WaitForSingleObjectEx WideCharToMultiByte""",

@@ -33,8 +33,9 @@ def main():
         return output
 
     control("reset", {"models": ["llama3.2:latest"]})
-    host("info", expect=["provider:            Kalvor", "engine type:         8",
-                         "server running:      yes"])
+    host("info", expect=["provider:            Kalvor, engine type 8",
+                         "runs on this machine", "installed models:    llama3.2:latest",
+                         "next step:           none"])
     host("models", expect=["installed models: llama3.2:latest", "display names:    Llama 3.2"])
     host("generate", "Why?", "--instruction", "Answer", expect=["Echo: Answer: Why?"])
     host("chat", "--system", "Be brief.", "--user", "Hello", expect=["Echo: Hello"])

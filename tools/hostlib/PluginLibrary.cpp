@@ -34,6 +34,14 @@ void TPluginLibrary::Unload() {
   fHandle = nullptr;
 }
 
+std::string TPluginLibrary::File() const {
+  return fHandle ? DynamicLibraryFile(fHandle) : std::string();
+}
+
+std::string TPluginLibrary::Version() const {
+  return fHandle ? DynamicLibraryVersion(fHandle) : std::string();
+}
+
 void* TPluginLibrary::Symbol(const char* AName) const {
   return fHandle ? DynamicLibrarySymbol(fHandle, AName) : nullptr;
 }

@@ -23,6 +23,10 @@ public:
   bool IsLoaded() const { return fHandle != nullptr; }
   const std::string& Error() const { return fError; }
 
+  // The file the library was loaded from, and the version it carries (empty when none).
+  std::string File() const;
+  std::string Version() const;
+
   // Looks up an export by name (nullptr when missing), for checks beyond the 37.
   void* Symbol(const char* AName) const;
 

@@ -1,54 +1,129 @@
-// info and models: what the engine says about itself and about the installed models.
+// info and models: a diagnosis of the setup, one finding a line, and the installed models.
 #include "HostCommands.h"
 #include "KalvorVersion.h"
+#include "ServerProbe.h"
 
-#include "kalvor/ServerAddress.h"
+#include "platform/Process.h"
 #include "platform/Utf16.h"
+
+#include <algorithm>
 
 namespace kalvor::host {
 
 namespace {
 
-const char* YesNo(TKalvorBool AValue) {
-  return AValue == kKalvorTrue ? "yes" : AValue == kKalvorFalse ? "no" : "INVALID TRUTH VALUE";
+void PrintFinding(const char* ALabel, const std::string& AText) {
+  std::string label = std::string(ALabel) + ":";
+  label.resize(std::max<size_t>(label.size() + 1, 21), ' ');
+  PrintLine(label + AText);
 }
 
-// No export names the address; the library reads the same setting with the same parser, in this
-// same process and environment, so this is what it uses.
-std::string ServerAddressLine() {
-  const TServerAddress address = ReadServerAddress();
+std::string Text(const std::u16string& AText) {
+  return Utf16ToUtf8(AText);
+}
+
+std::string JoinModels(const std::vector<std::u16string>& AModels) {
+  std::string list;
+  for (const std::u16string& model : AModels)
+    list += (list.empty() ? "" : ", ") + Text(model);
+  return list;
+}
+
+// The one thing to do first, or empty when the plug-in can work.
+std::string NextStep(const TServerSettings& ASettings, const std::string& AImage,
+                     std::optional<bool> AProcessFound, const std::optional<TListing>& AListing,
+                     const std::string& ADownloadPage) {
+  const TServerAddress& address = ASettings.Address;
   if (address.Failure)
-    return Utf16ToUtf8(address.Failure.Text);
-  return Utf16ToUtf8(address.BaseURL) + " (from " +
-         Utf16ToUtf8(ServerAddressSourceName(address.Source)) + ")" +
-         (address.IsLoopback ? "" : ", on another machine");
+    return "correct or remove the server address in " +
+           Text(ServerAddressSourceName(address.Source)) + ".";
+  if (!address.IsLoopback && ASettings.Proxy.Failure)
+    return "correct or remove the proxy in " + Text(ProxySourceName(ASettings.Proxy.Source)) + ".";
+  const std::string url = Text(address.BaseURL);
+  if (AListing && AListing->Failure) {
+    if (!address.IsLoopback)
+      return "make sure the server at " + url +
+             " runs and accepts connections from this machine (its listen address, a firewall" +
+             (ASettings.Proxy.Kind == TProxyKind::None ? "" : ", the proxy") + ").";
+    if (AProcessFound && *AProcessFound)
+      return "the " + AImage + " process runs but does not answer at " + url +
+             ": wait until it has started, or restart it.";
+    return "start the model server on this machine (\"kalvor serve\"), or install it from " +
+           ADownloadPage + ".";
+  }
+  if (AProcessFound && !*AProcessFound)
+    return "the server answers, but no process named " + AImage +
+           " runs, so the host application counts the server as not running: run the server "
+           "as " +
+           AImage + ".";
+  if (AListing && AListing->Models.empty())
+    return "install a model: \"kalvor-host pull MODEL\" or the plug-in's options page in the "
+           "host application.";
+  return {};
 }
 
 } // namespace
 
 int RunInfo(TPluginLibrary& L, const TArgs&) {
-  PrintLine("kalvor-host version: " KALVOR_VERSION_TEXT);
-  PrintLine("provider:            " + Narrow(L.GetEngineProviderName()));
-  PrintLine("engine type:         " + std::to_string(L.GetEngineType()));
-  PrintLine("description:         " + Narrow(L.GetEngineDescription(9)));
-  PrintLine("home page:           " + Narrow(L.GetEngineProviderWebURL()));
-  PrintLine("documentation:       " + Narrow(L.GetEngineProviderHelpURL()));
-  PrintLine("server address:      " + ServerAddressLine());
-  PrintLine(std::string("local:               ") + YesNo(L.GetIsLocal()));
-  PrintLine(std::string("needs API key:       ") + YesNo(L.GetNeedsAPIKey()));
-  PrintLine(std::string("external auth:       ") + YesNo(L.GetHasExtAuth()));
-  PrintLine(std::string("custom instructions: ") + YesNo(L.GetSupportsCustomInstructions()));
-  PrintLine(std::string("ignored words:       ") + YesNo(L.GetSupportsIgnoredWords()));
-  PrintLine(std::string("glossaries:          ") + YesNo(L.GetSupportsGlossaries()));
-  PrintLine(std::string("model selection:     ") + YesNo(L.GetSupportsTranslationModelSelection()));
-  const char16_t* uri = nullptr;
+  const std::string version = L.Version();
+  PrintFinding("library", L.File());
+  PrintFinding("library version", version.empty() ? "(the file carries no version)" : version);
+  PrintFinding("kalvor-host version", KALVOR_VERSION_TEXT);
+  PrintFinding("provider", Narrow(L.GetEngineProviderName()) + ", engine type " +
+                               std::to_string(L.GetEngineType()));
+
+  const TServerSettings settings = ReadServerSettings();
+  const TServerAddress& address = settings.Address;
+  PrintFinding("server address",
+               address.Failure ? Text(address.Failure.Text)
+                               : Text(address.BaseURL) + " (from " +
+                                     Text(ServerAddressSourceName(address.Source)) + "), " +
+                                     (address.IsLoopback ? "this machine" : "another machine"));
+  PrintFinding("server API", "Kalvor's own (/api), the only one this version speaks");
+  // A value that cannot be used stops requests only to a server elsewhere; here it is only shown.
+  std::string proxy = Text(ProxySettingText(settings.Proxy));
+  if (!settings.Proxy.Failure)
+    proxy += settings.Proxy.Kind == TProxyKind::None
+                 ? std::string()
+                 : " (from " + Text(ProxySourceName(settings.Proxy.Source)) + ")";
+  if (address.IsLoopback && !address.Failure && settings.Proxy.Kind != TProxyKind::None)
+    proxy += "; not used: this machine is always reached directly";
+  PrintFinding("proxy", proxy);
+
+  // The library's own process check: only for this machine, whose processes it can see.
+  const std::string image = Text(ExecutableImageName(u"kalvor"));
+  const char16_t* downloadPage = nullptr;
   const char16_t* message = nullptr;
-  const TKalvorBool running = L.GetIsNeededAppInstalled(9, &uri, &message);
-  PrintLine(std::string("server running:      ") + YesNo(running));
-  PrintLine("download page:       " + Narrow(uri));
-  if (running != kKalvorTrue)
-    PrintLine("note:                " + Narrow(message));
-  return 0;
+  std::optional<bool> processFound;
+  if (address.Failure)
+    PrintFinding("server process", "not checked: the address cannot be used");
+  else if (!address.IsLoopback)
+    PrintFinding("server process", "not checked: the server is on another machine");
+  else {
+    processFound = L.GetIsNeededAppInstalled(9, &downloadPage, &message) == kKalvorTrue;
+    PrintFinding("server process", *processFound ? image + " runs on this machine"
+                                                 : "no process named " + image +
+                                                       " runs on this machine (the check is "
+                                                       "by that name)");
+  }
+
+  std::optional<TListing> listing;
+  if (address.Failure || (!address.IsLoopback && settings.Proxy.Failure)) {
+    PrintFinding("model listing", "not asked: the settings above cannot be used");
+  } else {
+    listing = AskForListing(address, ProxyForServer(settings.Proxy, address.IsLoopback));
+    PrintFinding("model listing", listing->Failure
+                                      ? "failed: " + Text(listing->Failure.Text)
+                                      : "answered at " + Text(address.BaseURL) + "/tags");
+    if (!listing->Failure)
+      PrintFinding("installed models",
+                   listing->Models.empty() ? "(none)" : JoinModels(listing->Models));
+  }
+  const std::string next = NextStep(settings, image, processFound, listing,
+                                    downloadPage ? Narrow(downloadPage) : "the server's web site");
+  PrintFinding("next step",
+               next.empty() ? "none: the plug-in can reach the server and its models" : next);
+  return next.empty() ? 0 : 1;
 }
 
 int RunModels(TPluginLibrary& L, const TArgs&) {

@@ -5,6 +5,7 @@
 #include "OptionsPage.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -14,8 +15,14 @@ namespace kalvor::host {
 namespace {
 
 TPluginLibrary* gLibrary = nullptr;
+// Set by Ctrl-C: the library reports a cancel as no failure, but the user must hear of it.
+volatile std::sig_atomic_t gInterrupted = 0;
+
+// The exit code of a program ended by Ctrl-C, as shells report it.
+constexpr int kInterruptedExitCode = 130;
 
 void CancelInstall() {
+  gInterrupted = 1;
   if (gLibrary)
     gLibrary->CancelConfigurationTask();
 }
@@ -65,6 +72,7 @@ int Apply(TPluginLibrary& L, const std::vector<std::string>& ASelection) {
   const std::u16string values = Wide(ValuesText(ASelection));
   L.SetOptsValues(values.c_str());
   gLibrary = &L;
+  gInterrupted = 0;
   L.SetProgressCallback(&OnProgress, 9);
   InstallInterruptHandler(&CancelInstall);
   const TKalvorBool result = L.ConfigurePython();
@@ -72,6 +80,12 @@ int Apply(TPluginLibrary& L, const std::vector<std::string>& ASelection) {
   L.SetProgressCallback(nullptr, 9);
   gLibrary = nullptr;
   std::printf("\n");
+  if (gInterrupted) {
+    std::fprintf(stderr, "cancelled by Ctrl-C: what was not finished is not installed or "
+                         "removed.\n");
+    PrintLine("installed models: " + Narrow(L.GetSupportedModelIDs()));
+    return kInterruptedExitCode;
+  }
   const std::string error = Narrow(L.GetLastEngineError());
   if (result != kKalvorTrue || !error.empty()) {
     std::fprintf(stderr, "error: %s\n", error.empty() ? "(no error text)" : error.c_str());

@@ -1,6 +1,7 @@
 // The install flow against the scripted server: which installed models are deleted and in which
 // order, the downloads with their progress reports, error lines, split lines, cancellation from the
 // host's callback and from another thread, and transfers that fail.
+#include "../../unit/http/TestEnvironment.h"
 #include "kalvor/KalvorAIEngine.h"
 #include "net/AnswerLimits.h"
 #include "net/HTTPWrapper.h"
@@ -584,8 +585,39 @@ TEST_F(InstallFlowTest, FlowGoesOnAfterAFailedTransfer) {
 }
 
 TEST_F(InstallFlowTest, FallbackAttemptStartsAFreshAnswer) {
-  // The test server stands in for the proxy as well: the attempt through it is refused with an
-  // answer that ends inside a line, the direct attempt then carries the error.
+  // A server elsewhere, reached through the proxy the user set; the test server stands in for
+  // both. The attempt through the proxy is refused with an answer that ends inside a line, the
+  // direct attempt then carries the error.
+  const std::string port = Server.HostPort().substr(Server.HostPort().find(':') + 1);
+  test::SetTestEnvironment("KALVOR_PROXY", ("127.0.0.1:" + port).c_str());
+  TKalvorEngineSettings settings{u"", u"kalvor", &State};
+  settings.ReadAddress = [this] {
+    TServerAddress address = TServerAddress::Default();
+    address.BaseURL = Wide(Server.BaseURL());
+    address.Host = u"models.lan";
+    address.IsLoopback = false;
+    return address;
+  };
+  TKalvorAIEngine engine(settings);
+  Install(engine, {});
+  Server.Script(R"([{"path":"/api/pull","status":502,"body":"proxy refused: "},)" +
+                PullStep({{"{\"error\":\"no such model\"}\n", ""}}) + "]");
+  engine.SelectModels({u"llama3.2"});
+  const bool result = engine.ConfigurePython();
+  test::SetTestEnvironment("KALVOR_PROXY", nullptr);
+  EXPECT_TRUE(result);
+  EXPECT_EQ(Bodies(Server.Requests(), "POST").size(), 2u);
+  EXPECT_TRUE((engine.LastErrorKind() == TFailureKind::ServerError));
+  EXPECT_EQ(engine.GetLastEngineError(), u"no such model");
+  EXPECT_TRUE(State.InstalledModels.empty());
+  // The proxy was the download's only: nothing of it stays in the module's settings.
+  EXPECT_EQ(HTTPModuleSettings().ProxyMode, 0);
+  EXPECT_EQ(HTTPModuleSettings().ProxyAddress, u"");
+}
+
+TEST_F(InstallFlowTest, ThisMachineIsNeverReachedThroughAProxy) {
+  // Module settings that name a proxy (the test server again) do not count for a download from a
+  // server on this machine: one direct attempt, whose refusal is the result.
   THTTPProxySettings& settings = HTTPModuleSettings();
   const THTTPProxySettings saved = settings;
   settings.ProxyMode = 1;
@@ -599,9 +631,8 @@ TEST_F(InstallFlowTest, FallbackAttemptStartsAFreshAnswer) {
   const bool result = engine->ConfigurePython();
   settings = saved;
   EXPECT_TRUE(result);
-  EXPECT_EQ(Bodies(Server.Requests(), "POST").size(), 2u);
-  EXPECT_TRUE((engine->LastErrorKind() == TFailureKind::ServerError));
-  EXPECT_EQ(engine->GetLastEngineError(), u"no such model");
+  EXPECT_EQ(Bodies(Server.Requests(), "POST").size(), 1u);
+  EXPECT_EQ(engine->GetLastEngineError(), u"Downloading llama3.2 failed: HTTP/1.1 502 Bad Gateway");
   EXPECT_TRUE(State.InstalledModels.empty());
 }
 

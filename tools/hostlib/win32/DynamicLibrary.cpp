@@ -4,13 +4,57 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <vector>
+
 namespace kalvor {
+
+namespace {
+
+// What a load failure means to a person choosing the file; the system's own text follows.
+const char* LoadFailureMeaning(DWORD AError) {
+  switch (AError) {
+  case ERROR_FILE_NOT_FOUND:
+  case ERROR_PATH_NOT_FOUND:
+  case ERROR_MOD_NOT_FOUND:
+    return "the file does not exist, or a DLL it needs is missing";
+  case ERROR_BAD_EXE_FORMAT:
+    return "the file is not a 32-bit Windows DLL";
+  case ERROR_ACCESS_DENIED:
+    return "the file may not be read";
+  case ERROR_DLL_INIT_FAILED:
+    return "the DLL refused to load";
+  default:
+    return "Windows could not load it";
+  }
+}
+
+std::string SystemMessage(DWORD AError) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, AError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message;
+  if (length && text)
+    message = Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
+  LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.'))
+    message.pop_back();
+  return message;
+}
+
+} // namespace
 
 void* OpenDynamicLibrary(const std::string& APath, bool, std::string& AError) {
   const std::u16string path = Utf8ToUtf16(APath);
   HMODULE module = LoadLibraryW(reinterpret_cast<const wchar_t*>(path.c_str()));
-  if (!module)
-    AError = "LoadLibrary failed with error " + std::to_string(GetLastError());
+  if (!module) {
+    const DWORD error = GetLastError();
+    const std::string system = SystemMessage(error);
+    AError = std::string(LoadFailureMeaning(error)) + " (Windows error " + std::to_string(error) +
+             (system.empty() ? "" : ": " + system) + ")";
+  }
   return reinterpret_cast<void*>(module);
 }
 
@@ -20,6 +64,37 @@ void* DynamicLibrarySymbol(void* AHandle, const char* AName) {
 
 void CloseDynamicLibrary(void* AHandle) {
   FreeLibrary(static_cast<HMODULE>(AHandle));
+}
+
+std::string DynamicLibraryFile(void* AHandle) {
+  std::vector<wchar_t> path(32768);
+  const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(AHandle), path.data(),
+                                          static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size())
+    return {};
+  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(path.data()), length));
+}
+
+std::string DynamicLibraryVersion(void* AHandle) {
+  // Read from the mapped resource itself: no version.dll for the tool to import.
+  const HMODULE module = static_cast<HMODULE>(AHandle);
+  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
+  if (!resource)
+    return {};
+  HGLOBAL loaded = LoadResource(module, resource);
+  const auto* bytes = static_cast<const unsigned char*>(loaded ? LockResource(loaded) : nullptr);
+  // VS_VERSIONINFO: three WORDs and L"VS_VERSION_INFO" with its NUL (38 bytes), padded to 40,
+  // then the fixed file information.
+  constexpr size_t kFixedInfoOffset = 40;
+  VS_FIXEDFILEINFO info;
+  if (!bytes || SizeofResource(module, resource) < kFixedInfoOffset + sizeof info)
+    return {};
+  std::memcpy(&info, bytes + kFixedInfoOffset, sizeof info);
+  if (info.dwSignature != 0xFEEF04BD)
+    return {};
+  return std::to_string(HIWORD(info.dwFileVersionMS)) + "." +
+         std::to_string(LOWORD(info.dwFileVersionMS)) + "." +
+         std::to_string(HIWORD(info.dwFileVersionLS));
 }
 
 } // namespace kalvor

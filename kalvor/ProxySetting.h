@@ -1,0 +1,73 @@
+// Whether requests to a model server on another machine go through a proxy: the value the user
+// set (KALVOR_PROXY, else the per-user registry value Proxy beside Host), read and checked. A
+// server on this machine is never reached through a proxy. Reading never fails; a value that cannot
+// be used is kept as a failure that quotes it with its password masked.
+#pragma once
+
+#include "net/Failure.h"
+#include "net/ProxyAddress.h"
+#include "platform/Registry.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kalvor {
+
+enum class TProxyKind { None, System, Address };
+enum class TProxySource { Default, Environment, Registry };
+
+inline constexpr char16_t kProxyVariable[] = u"KALVOR_PROXY";
+inline constexpr char16_t kProxyValue[] = u"Proxy"; // under the server address's key
+
+struct TProxySetting {
+  TProxyKind Kind = TProxyKind::None;
+  TProxyAddress Address; // for TProxyKind::Address
+  TProxySource Source = TProxySource::Default;
+  TFailure Failure; // BadAddress, quoting the value (password masked), when it cannot be used
+};
+
+// "none" (also to override a registry value from the environment), "system" (the proxy of the
+// Windows Internet settings, read for every transfer) or a proxy address (ParseProxyAddress).
+// The two words are compared without regard to ASCII case.
+TProxySetting ParseProxySetting(std::u16string_view AValue, TProxySource ASource);
+
+// KALVOR_PROXY, else HKEY_CURRENT_USER\Software\Kalvor\Plugin\Proxy, else none; an empty value
+// counts as not set. Reads the environment and the registry: MUST NOT run under the loader lock.
+TProxySetting ReadProxySetting();
+
+// The setting from the registry value as stored: missing or empty is none; a value of another
+// type, or one holding a NUL, cannot be used and says so.
+TProxySetting RegistryProxySetting(const std::optional<TRegistryValue>& AValue);
+
+// "KALVOR_PROXY", "the registry value HKEY_CURRENT_USER\...\Proxy", "the built-in default".
+std::u16string ProxySourceName(TProxySource ASource);
+
+// What the setting means, for kalvor-host info: "none", "the system's proxy (...)" or the address
+// with its password masked.
+std::u16string ProxySettingText(const TProxySetting& ASetting);
+
+// The proxy a request to the server goes through now; nullopt: a direct connection (no proxy set,
+// the server is on this machine, or the system names none). Reads the registry for System.
+std::optional<TProxyAddress> ProxyForServer(const TProxySetting& ASetting, bool AServerIsLoopback);
+
+struct TServerAddress;
+
+// For the engine, once the server address is read: the setting that counts for AAddress (none
+// for a server on this machine, which is never reached through a proxy). A value that cannot be
+// used becomes AAddress's failure, so that every operation on that server says why.
+TProxySetting ReadProxyFor(TServerAddress& AAddress);
+
+// Gives the download wrapper's module-wide proxy mode the setting for one download: the given
+// address, the system's proxy (read again by every wrapper) or none. When the scope ends the mode
+// is "no proxy" again and the proxy's strings are freed, so that no credentials stay behind in
+// process-wide memory. Host's thread; one download at a time.
+class TScopedDownloadProxy {
+public:
+  TScopedDownloadProxy(const TProxySetting& ASetting, bool AServerIsLoopback);
+  ~TScopedDownloadProxy();
+  TScopedDownloadProxy(const TScopedDownloadProxy&) = delete;
+  TScopedDownloadProxy& operator=(const TScopedDownloadProxy&) = delete;
+};
+
+} // namespace kalvor

@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""kalvor-host's answers when something is wrong, one situation a row: the words of each failing
+command and every line of info that tells the situations apart. Runs its own test servers (and,
+under Wine, its own prefix, so that no other test's kalvor.exe is seen by the process check).
+
+usage: host_diagnosis.py --port P --version V --state-dir D [--wine-exe EXE] [EMULATOR] HOST
+"""
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+FIXTURE = os.path.join(ROOT, "tools", "test-server", "fixture")
+
+
+def control(port, path, body):
+    request = urllib.request.Request(f"http://127.0.0.1:{port}/__control/{path}",
+                                     data=json.dumps(body).encode(), method="POST")
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        answer.read()
+
+
+class Run:
+    def __init__(self, command, environment):
+        self.command = command
+        self.environment = environment
+        self.failures = []
+        self.cases = 0
+
+    def check(self, name, args, env=None, code=None, expect=(), absent=()):
+        """One row: kalvor-host ARGS with the settings ENV; the exit code and texts it must give."""
+        self.cases += 1
+        environment = dict(self.environment)
+        for key in ("KALVOR_HOST", "KALVOR_PROXY"):
+            environment.pop(key, None)
+        environment.update(env or {})
+        result = subprocess.run(self.command + list(args), capture_output=True, text=True,
+                                stdin=subprocess.DEVNULL, timeout=120, env=environment)
+        output = result.stdout.replace("\r", "") + result.stderr.replace("\r", "")
+        problems = []
+        if code is not None and result.returncode != code:
+            problems.append(f"exit code {result.returncode}, wanted {code}")
+        problems += [f"missing {text!r}" for text in expect if text not in output]
+        problems += [f"must not show {text!r}" for text in absent if text in output]
+        if problems:
+            self.failures.append(f"[{name}] kalvor-host {' '.join(args)} with {env}: "
+                                 + "; ".join(problems) + "\n" + output)
+
+
+    def check_interrupted_pull(self, port, env):
+        """Ctrl-C while a download waits for the server: the program says so and ends cleanly."""
+        self.cases += 1
+        # No request of an earlier row may count as this one's.
+        control(port, "reset", {"models": ["llama3.2:latest"]})
+        control(port, "script", [{"path": "/api/pull", "chunks": [
+            {"data": '{"status":"pulling manifest"}\n'}, {"data": "", "gate": "held"}]}])
+        environment = dict(self.environment)
+        environment.update(env)
+        program = subprocess.Popen(self.command + ["pull", "phi3"], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   env=environment)
+        try:
+            # The server has the pull as soon as it has recorded it; wait for that event.
+            seen = 0
+            while True:
+                request = urllib.request.Request(
+                    f"http://127.0.0.1:{port}/__control/wait?count={seen + 1}&timeout_ms=60000")
+                with urllib.request.urlopen(request, timeout=70) as answer:
+                    recorded = json.loads(answer.read())
+                seen = len(recorded)
+                if any(r.get("path") == "/api/pull" for r in recorded):
+                    break
+            program.send_signal(signal.SIGINT)
+            stdout, stderr = program.communicate(timeout=60)
+        finally:
+            if program.poll() is None:
+                program.kill()
+            control(port, "release", {"gate": "held"})
+        output = stdout + stderr
+        problems = []
+        if program.returncode != 130:
+            problems.append(f"exit code {program.returncode}, wanted 130")
+        for text in ("cancelled by Ctrl-C", "installed models: llama3.2:latest"):
+            if text not in output:
+                problems.append(f"missing {text!r}")
+        for text in ("phi3\n", "double free", "AddressSanitizer", "runtime error"):
+            if text in output:
+                problems.append(f"must not show {text!r}")
+        if problems:
+            self.failures.append("[cancelled pull] kalvor-host pull phi3: " + "; ".join(problems)
+                                 + "\n" + output)
+
+
+def start_server(port, state_dir, wine_exe=None):
+    command = [FIXTURE, "start", "--port", str(port), "--state-dir", state_dir]
+    if wine_exe:
+        command += ["--wine-exe", wine_exe]
+    subprocess.run(command, check=True, stdin=subprocess.DEVNULL)
+
+
+def stop_server(state_dir):
+    subprocess.run([FIXTURE, "stop", "--state-dir", state_dir], stdin=subprocess.DEVNULL)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--state-dir", required=True)
+    parser.add_argument("--wine-exe")
+    parser.add_argument("command", nargs="+")
+    options = parser.parse_args()
+    port, closed_port = options.port, options.port + 1
+    under_wine = options.wine_exe is not None
+    environment = dict(os.environ)
+    if under_wine:
+        # A prefix of this test's own: the process list holds only what this test starts.
+        environment["WINEPREFIX"] = os.path.join(options.state_dir, "wineprefix")
+        subprocess.run([os.path.join(ROOT, "scripts", "wine-server"), "start"], check=True,
+                       env=environment, stdin=subprocess.DEVNULL)
+    os.environ.update(environment)
+    command = list(options.command)
+    if under_wine and "--prefix" in command[:-1]:
+        # The emulator names the build's prefix; this test keeps to its own.
+        command[command.index("--prefix") + 1] = environment["WINEPREFIX"]
+    run = Run(command, environment)
+    image = "kalvor.exe" if under_wine else "kalvor"
+    here = {"KALVOR_HOST": f"127.0.0.1:{port}"}
+    silent = {"KALVOR_HOST": f"127.0.0.1:{closed_port}"}
+    remote = {"KALVOR_HOST": "http://models.invalid:11434", "KALVOR_PROXY": f"127.0.0.1:{port}"}
+    remote_silent = {"KALVOR_HOST": "http://models.invalid:11434",
+                     "KALVOR_PROXY": f"127.0.0.1:{closed_port}"}
+    servers = [os.path.join(options.state_dir, "server")]
+    try:
+        # The test server runs as "kalvor": natively the process check finds it, under Wine not.
+        start_server(port, servers[0])
+        control(port, "reset", {"models": ["llama3.2:latest"]})
+
+        run.check("library version", ["info"], here,
+                  expect=[f"library version:     {options.version}",
+                          f"kalvor-host version: {options.version}"])
+        run.check("bad address", ["info"], {"KALVOR_HOST": "bad:port"}, code=1,
+                  expect=['server address:      The model server address "bad:port" set in '
+                          'KALVOR_HOST cannot be used: the port must be a number',
+                          "server process:      not checked: the address cannot be used",
+                          "next step:           correct or remove the server address in "
+                          "KALVOR_HOST."])
+        for command in (["models"], ["generate", "Hi"], ["pull", "phi3"]):
+            run.check("bad address", command, {"KALVOR_HOST": "bad:port"}, code=1,
+                      expect=['error: The model server address "bad:port" set in KALVOR_HOST '
+                              'cannot be used'])
+        run.check("bad proxy", ["models"],
+                  {**remote, "KALVOR_PROXY": "http://me:s3cret@proxy.invalid:x"}, code=1,
+                  expect=['error: The proxy "http://me:***@proxy.invalid:x" set in KALVOR_PROXY '
+                          'cannot be used'], absent=["s3cret"])
+        run.check("remote server", ["info"], remote, code=0,
+                  expect=["server address:      http://models.invalid:11434/api (from "
+                          "KALVOR_HOST), another machine",
+                          f"proxy:               http://127.0.0.1:{port} (from KALVOR_PROXY)",
+                          "server process:      not checked: the server is on another machine",
+                          "model listing:       answered at http://models.invalid:11434/api/tags",
+                          "installed models:    llama3.2:latest", "next step:           none"])
+        run.check("remote server", ["models"], remote, code=0,
+                  expect=["installed models: llama3.2:latest"])
+        # The download goes through the proxy too: the test server answers for the name.
+        run.check("remote server", ["pull", "phi3"], remote, code=0,
+                  expect=["100%", "installed models: llama3.2:latest,phi3"])
+        control(port, "reset", {"models": ["llama3.2:latest"]})
+        run.check("remote server, password", ["info"],
+                  {**remote, "KALVOR_PROXY": f"http://me:s3cret@127.0.0.1:{port}"}, code=0,
+                  expect=[f"proxy:               http://me:***@127.0.0.1:{port}"],
+                  absent=["s3cret"])
+        run.check("remote server not answering", ["info"], remote_silent, code=1,
+                  expect=["model listing:       failed: No server answers at "
+                          "http://models.invalid:11434/api/tags",
+                          "next step:           make sure the server at "
+                          "http://models.invalid:11434/api runs"])
+        run.check("remote server not answering", ["models"], remote_silent, code=1,
+                  expect=["error: No server answers at http://models.invalid:11434/api/tags"])
+        run.check("proxy for this machine", ["info"], {**here, "KALVOR_PROXY": "127.0.0.1:1"},
+                  expect=["proxy:               http://127.0.0.1:1 (from KALVOR_PROXY); not "
+                          "used: this machine is always reached directly",
+                          "model listing:       answered"])
+        run.check("wrong library", ["--library", "no-such-dir/kalvor.dll", "info"], code=3,
+                  expect=["cannot load no-such-dir/kalvor.dll: " +
+                          ("the file does not exist, or a DLL it needs is missing (Windows "
+                           "error 126" if under_wine else "no-such-dir/kalvor.dll: cannot open")])
+
+        if under_wine:
+            run.check("no server process", ["info"], here, code=1,
+                      expect=["server process:      no process named kalvor.exe runs on this "
+                              "machine (the check is by that name)",
+                              f"model listing:       answered at http://127.0.0.1:{port}/api/tags",
+                              "next step:           the server answers, but no process named "
+                              "kalvor.exe runs"])
+            run.check("no server process", ["models"], here, code=1,
+                      expect=["error: No model server process runs on this machine: none is "
+                              "named kalvor.exe."])
+            run.check("no server process, not answering", ["info"], silent, code=1,
+                      expect=["server process:      no process named kalvor.exe",
+                              "model listing:       failed: No server answers at "
+                              f"http://127.0.0.1:{closed_port}/api/tags",
+                              "next step:           start the model server on this machine"])
+            # From here on a kalvor.exe runs in the prefix, beside a second server.
+            servers.append(os.path.join(options.state_dir, "server-with-process"))
+            start_server(port + 2, servers[1], options.wine_exe)
+
+        run.check("server not answering", ["info"], silent, code=1,
+                  expect=[f"server process:      {image} runs on this machine",
+                          "model listing:       failed: No server answers at "
+                          f"http://127.0.0.1:{closed_port}/api/tags",
+                          f"next step:           the {image} process runs but does not answer"])
+        run.check("server not answering", ["models"], silent, code=1,
+                  expect=[f"error: No server answers at http://127.0.0.1:{closed_port}/api/tags"])
+        # A pull that failed in its transfer leaves an error behind in the library, and the
+        # program still ends cleanly (no double free at exit, nothing the sanitizers report).
+        control(port, "script", [{"path": "/api/pull", "status": 500,
+                                  "body": '{"error":"disk full"}'}])
+        run.check("failed pull", ["pull", "phi3"], here, code=1,
+                  expect=["error: disk full"],
+                  absent=["double free", "AddressSanitizer", "runtime error"])
+        if not under_wine:
+            run.check_interrupted_pull(port, here)
+        run.check("all fine", ["info"], here, code=0,
+                  expect=[f"server address:      http://127.0.0.1:{port}/api (from KALVOR_HOST), "
+                          "this machine", "proxy:               none",
+                          f"server process:      {image} runs on this machine",
+                          "installed models:    llama3.2:latest",
+                          "next step:           none: the plug-in can reach the server"])
+        control(port, "reset", {"models": []})
+        run.check("no model installed", ["info"], here, code=1,
+                  expect=["installed models:    (none)",
+                          "next step:           install a model: \"kalvor-host pull MODEL\""])
+        run.check("no model installed", ["generate", "Hi"], here, code=1, expect=["error: "],
+                  absent=["(no error text)"])
+    finally:
+        for state_dir in reversed(servers):
+            stop_server(state_dir)
+        if under_wine:
+            subprocess.run([os.path.join(ROOT, "scripts", "wine-server"), "stop"],
+                           env=environment, stdin=subprocess.DEVNULL)
+    for failure in run.failures:
+        print("FAIL:", failure)
+    print(f"{run.cases - len(run.failures)} passed, {len(run.failures)} failed")
+    return 1 if run.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,32 @@
+// What kalvor-host finds out about the model server on its own, beside what the library answers:
+// the settings as the library reads them and the listing asked for directly, so that each step of
+// the check can be shown apart. Sends one GET of the listing; changes no setting.
+#pragma once
+
+#include "kalvor/ProxySetting.h"
+#include "kalvor/ServerAddress.h"
+#include "net/Failure.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalvor::host {
+
+struct TListing {
+  TFailure Failure;
+  std::vector<std::u16string> Models;
+};
+
+// The address and proxy the library would use in this process and environment: it reads the same
+// settings with the same code. A proxy value that cannot be used is reported with the proxy only.
+struct TServerSettings {
+  TServerAddress Address;
+  TProxySetting Proxy;
+};
+TServerSettings ReadServerSettings();
+
+// The listing at AAddress, through AProxy, with the connect time-out the library gives it.
+TListing AskForListing(const TServerAddress& AAddress, const std::optional<TProxyAddress>& AProxy);
+
+} // namespace kalvor::host
