@@ -2,23 +2,14 @@
 
 namespace kalvor {
 
-TBackgroundListing::TBackgroundListing(const TRESTClient& AClient, const TRESTRequest& ATemplate,
-                                       std::chrono::milliseconds ASilenceLimit)
-    : fClient(AClient) {
-  fClient.OnHTTPProtocolError = nullptr;
-  fRequest.Method = TRESTMethod::Get;
-  fRequest.Resource = u"tags";
-  fRequest.Accept = ATemplate.Accept;
-  fRequest.AcceptCharset = ATemplate.AcceptCharset;
-  fRequest.ConnectTimeoutMs = ATemplate.ConnectTimeoutMs;
-  fRequest.ReadTimeoutMs = static_cast<long>(ASilenceLimit.count());
-}
+TBackgroundListing::TBackgroundListing(const TServerClientSettings& ASettings,
+                                       TServerRequest ARequest)
+    : fClient(ASettings), fRequest(std::move(ARequest)) {}
 
 void TBackgroundListing::Run() noexcept {
-  std::string content;
+  TServerResult result = fClient.Send(std::move(fRequest));
   // A failed listing hands over nothing.
-  if (!fRequest.Execute())
-    content = std::move(fResponse.RawContent);
+  std::string content = result.Failure ? std::string() : std::move(result.Body);
   std::lock_guard<std::mutex> lock(fLock);
   fContent = std::move(content);
   fFinished = true;

@@ -1,12 +1,11 @@
-// A model listing running on a worker thread with a client and request of its own, so it never
-// shares the engine's request with the host's calls. The worker only fills this record; the
-// catalogue takes the answer in on the host's thread. Shared by the two through a shared_ptr, so
-// either may be gone first.
+// A model listing running on a worker thread with a client of its own, so it never shares the
+// engine's client with the host's calls. The worker only fills this record; the catalogue takes
+// the answer in on the host's thread. Shared by the two through a shared_ptr, so either may be
+// gone first.
 #pragma once
 
-#include "net/RESTClient.h"
+#include "ServerClient.h"
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -14,11 +13,8 @@
 namespace kalvor {
 
 struct TBackgroundListing {
-  // A copy of AClient's settings without its error events, and of ATemplate's headers and
-  // connect time-out; the answer may stay silent for ASilenceLimit. Nothing of the engine is
-  // referenced afterwards.
-  TBackgroundListing(const TRESTClient& AClient, const TRESTRequest& ATemplate,
-                     std::chrono::milliseconds ASilenceLimit);
+  // A client set up as ASettings say, to send ARequest; nothing of the engine is referenced.
+  TBackgroundListing(const TServerClientSettings& ASettings, TServerRequest ARequest);
 
   // Runs on the worker thread.
   void Run() noexcept;
@@ -28,9 +24,8 @@ struct TBackgroundListing {
   void WaitUntilFinished();
 
 private:
-  TRESTClient fClient;
-  TRESTResponse fResponse;
-  TRESTRequest fRequest{fClient, fResponse};
+  TServerClient fClient;
+  TServerRequest fRequest;
 
   std::mutex fLock;
   std::condition_variable fFinishedSignal;

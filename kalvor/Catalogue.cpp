@@ -7,10 +7,11 @@
 #include "ModelMatch.h"
 #include "ModelTables.h"
 
+#include "ServerApi.h"
+#include "ServerClient.h"
 #include "engine/Text.h"
-#include "net/RESTClient.h"
+
 #include "platform/Worker.h"
-#include "json/TagsAnswer.h"
 
 namespace kalvor {
 
@@ -47,8 +48,9 @@ std::u16string Joined(const std::vector<TInstalledModel>& AModels,
 
 } // namespace
 
-TCatalogue::TCatalogue(TModuleState& AState, TRESTRequest& ARequest, TLimits ALimits)
-    : fState(AState), fRequest(ARequest), fLimits(ALimits) {}
+TCatalogue::TCatalogue(TModuleState& AState, TServerClient& AClient, const IServerApi& AApi,
+                       TLimits ALimits)
+    : fState(AState), fClient(AClient), fApi(AApi), fLimits(ALimits) {}
 
 TCatalogue::~TCatalogue() = default;
 
@@ -64,7 +66,7 @@ bool TCatalogue::Loaded() {
 
 TFailure TCatalogue::ReadListing(std::string_view AContent) {
   std::vector<std::u16string> names;
-  if (TFailure failure = ReadTagsAnswer(AContent, names))
+  if (TFailure failure = fApi.ReadListing(AContent, names))
     return failure;
   try {
     fState.InstalledModels = NamedModels(std::move(names));
@@ -75,36 +77,46 @@ TFailure TCatalogue::ReadListing(std::string_view AContent) {
   return {};
 }
 
-bool TCatalogue::Fill(bool AForce, TFailure& AFailure) {
+bool TCatalogue::Fill(bool AForce, TFailure& AFailure, int32_t* AStatus) {
   AFailure = {};
+  if (AStatus)
+    *AStatus = 0;
   TakeInFinishedListing();
   if (fLoaded && !AForce)
     return true;
-  fRequest.ClearBody();
-  fRequest.Method = TRESTMethod::Get;
-  fRequest.Resource = u"tags";
-  // The engine's request may wait an hour for a generation; the host waits for this one.
-  const TScopedReadTimeout listingLimit(fRequest, static_cast<long>(fLimits.Silence.count()));
-  if ((AFailure = fRequest.Execute()))
+  TServerRequest request = fApi.ListingRequest();
+  // A generation may wait an hour; the host waits for this one.
+  request.Silence = fLimits.Silence;
+  TServerResult result = fClient.Send(std::move(request));
+  if (AStatus)
+    *AStatus = result.Status;
+  if ((AFailure = result.Failure))
     return false;
-  std::string content = std::move(fRequest.Response().RawContent);
+  // An error status is said, and its answer read as any other.
+  if (!result.StatusMessage.empty())
+    AFailure = {TFailureKind::HTTPStatus, result.StatusMessage};
+  const std::string content = std::move(result.Body);
   if (content.empty()) {
     fLoaded = false;
     return false;
   }
-  AFailure = ReadListing(content);
-  return !AFailure;
+  if (TFailure unread = ReadListing(content)) {
+    AFailure = std::move(unread);
+    return false;
+  }
+  return true;
 }
 
-void TCatalogue::StartBackgroundListing(const TRESTClient& AClient,
-                                        const TRESTRequest& ATemplate) noexcept {
+void TCatalogue::StartBackgroundListing() noexcept {
   // One listing at a time: a host that calls Init again and again waits for the first answer.
   TakeInFinishedListing();
   if (fListing)
     return;
   try {
+    TServerRequest request = fApi.ListingRequest();
+    request.Silence = fLimits.BackgroundSilence;
     auto listing =
-        std::make_shared<TBackgroundListing>(AClient, ATemplate, fLimits.BackgroundSilence);
+        std::make_shared<TBackgroundListing>(fClient.SettingsForWorker(), std::move(request));
     if (StartDetachedWorker([listing] { listing->Run(); }))
       fListing = std::move(listing);
   } catch (...) {

@@ -16,8 +16,8 @@
 
 namespace kalvor {
 
-class TRESTRequest;
-struct TRESTClient;
+class IServerApi;
+class TServerClient;
 struct TBackgroundListing;
 
 class TCatalogue {
@@ -28,9 +28,9 @@ public:
     std::chrono::milliseconds BackgroundSilence; // the background listing
   };
 
-  // AState holds the list; ARequest is the engine's request, borrowed for the synchronous
-  // listing. Both MUST outlive the catalogue.
-  TCatalogue(TModuleState& AState, TRESTRequest& ARequest, TLimits ALimits);
+  // AState holds the list; AClient sends the synchronous listing, AApi says what a listing is.
+  // All three MUST outlive the catalogue.
+  TCatalogue(TModuleState& AState, TServerClient& AClient, const IServerApi& AApi, TLimits ALimits);
   ~TCatalogue();
   TCatalogue(const TCatalogue&) = delete;
   TCatalogue& operator=(const TCatalogue&) = delete;
@@ -44,11 +44,13 @@ public:
   // the synchronous listing whatever the request's own. False with the failure when the request
   // failed or memory ran out (list and flag unchanged), false without one for an
   // empty answer (the flag is cleared); an answer that is not the expected JSON lists what it can.
-  bool Fill(bool AForce, TFailure& AFailure);
-  // Starts a listing on a worker thread with a request of its own, configured like AClient and
-  // ATemplate but with the background silence limit, unless one is already under way. Never throws;
-  // a listing that cannot start or fails changes nothing.
-  void StartBackgroundListing(const TRESTClient& AClient, const TRESTRequest& ATemplate) noexcept;
+  // An error status (300 to 499) is AFailure too, its answer read as any other. AStatus, when
+  // given, gets the answer's status (0 without one).
+  bool Fill(bool AForce, TFailure& AFailure, int32_t* AStatus = nullptr);
+  // Starts a listing on a worker thread with a client of its own, set up like the catalogue's
+  // but with the background silence limit, unless one is already under way. Never throws; a
+  // listing that cannot start or fails changes nothing.
+  void StartBackgroundListing() noexcept;
   // True while a background listing has been started and its answer not yet taken in.
   bool IsListingInFlight();
   // Blocks until a running background listing has finished and takes its answer in.
@@ -75,7 +77,8 @@ private:
   TFailure ReadListing(std::string_view AContent);
 
   TModuleState& fState;
-  TRESTRequest& fRequest;
+  TServerClient& fClient;
+  const IServerApi& fApi;
   TLimits fLimits;
   bool fLoaded = false;
   std::shared_ptr<TBackgroundListing> fListing;

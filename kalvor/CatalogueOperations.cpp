@@ -12,7 +12,7 @@ bool TKalvorAIEngine::FillModels(bool Force) {
 }
 
 void TKalvorAIEngine::FillModelsAsync() {
-  fCatalogue.StartBackgroundListing(*fRESTClient, *fRESTRequest);
+  fCatalogue.StartBackgroundListing();
 }
 
 std::u16string TKalvorAIEngine::ModelDisplayName(const std::u16string& AModelID) {

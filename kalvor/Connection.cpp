@@ -2,6 +2,7 @@
 // fixed answers. Requests themselves live with the concern that sends them.
 #include "Addresses.h"
 #include "KalvorAIEngine.h"
+#include "KalvorApi.h"
 #include "LocalizedText.h"
 #include "ModelTables.h"
 
@@ -14,10 +15,17 @@ namespace kalvor {
 
 namespace {
 
-constexpr long kRequestConnectTimeoutMs = 5000;
-constexpr long kReadTimeoutMs = 3600000;
-constexpr long kInfoReadTimeoutMs = 30000;
-constexpr long kClientConnectTimeoutMs = 200;
+TServerClientSettings ClientSettings(const TKalvorEngineSettings& ASettings) {
+  TServerClientSettings settings;
+  // Otherwise the address is read when the first request needs it: construction runs under the
+  // loader lock, where neither the environment nor the registry may be read.
+  if (!ASettings.BaseURL.empty()) {
+    settings.Address = TServerAddress::Default();
+    settings.Address->BaseURL = ASettings.BaseURL;
+    settings.Address->Host.clear(); // not parsed: whatever the maker named
+  }
+  return settings;
+}
 
 } // namespace
 
@@ -27,55 +35,14 @@ TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
     : fState(ASettings.State ? ASettings.State : &GlobalModuleState()),
       fServerProgram(ASettings.ServerProgram.empty() ? u"kalvor" : ASettings.ServerProgram),
       fLaunchProgram(ASettings.LaunchProgram.empty() ? fServerProgram : ASettings.LaunchProgram),
-      fReadAddress(ASettings.ReadAddress), fRESTClient(std::make_unique<TRESTClient>()),
-      fRESTResponse(std::make_unique<TRESTResponse>()),
-      fRESTRequest(std::make_unique<TRESTRequest>(*fRESTClient, *fRESTResponse)),
-      fCatalogue(*fState, *fRESTRequest,
+      fApi(std::make_unique<TKalvorApi>()),
+      fClient(ClientSettings(ASettings), ASettings.ReadAddress),
+      fCatalogue(*fState, fClient, *fApi,
                  {ASettings.ListingSilenceLimit, ASettings.BackgroundListingSilenceLimit}),
       fPullSilenceLimit(ASettings.PullSilenceLimit),
-      fDeleteSilenceLimit(ASettings.DeleteSilenceLimit) {
-  // Otherwise the base address stays empty until ServerAddress has read it: construction runs
-  // under the loader lock, where neither the environment nor the registry may be read, and a
-  // request that skipped ServerAddress fails instead of reaching a default silently.
-  if (!ASettings.BaseURL.empty()) {
-    fAddress = TServerAddress::Default();
-    fAddress->BaseURL = ASettings.BaseURL;
-    fAddress->Host.clear(); // not parsed: whatever the maker named
-    fRESTClient->BaseURL = ASettings.BaseURL;
-  }
-  ConfigureRESTObjects();
-}
+      fDeleteSilenceLimit(ASettings.DeleteSilenceLimit) {}
 
 TKalvorAIEngine::~TKalvorAIEngine() = default;
-
-void TKalvorAIEngine::ConfigureRESTObjects() {
-  TRESTClient& client = *fRESTClient;
-  client.Accept = u"application/json";
-  client.AcceptCharset = u"UTF-8";
-  client.UserAgent = u"CorvantaAIClient";
-  client.ContentType = u"application/json";
-  client.ConnectTimeoutMs = kClientConnectTimeoutMs;
-  client.ReadTimeoutMs = kReadTimeoutMs;
-
-  TRESTRequest& request = *fRESTRequest;
-  request.Accept = u"application/json";
-  request.AcceptCharset = u"UTF-8";
-  request.Method = TRESTMethod::Post;
-  request.ClearBody();
-  request.ConnectTimeoutMs = kRequestConnectTimeoutMs;
-  request.ReadTimeoutMs = kReadTimeoutMs;
-  // An error status is recorded while the request runs; what the answer says may still
-  // replace it (the server's "error" text).
-  request.OnHTTPProtocolError = [this](const TRESTResponse& AResponse) {
-    SetLastError({TFailureKind::HTTPStatus, AResponse.ErrorMessage});
-  };
-
-  // Quick questions: a server that does not answer them soon just means no knowledge.
-  fInfoRequest.Accept = u"application/json";
-  fInfoRequest.AcceptCharset = u"UTF-8";
-  fInfoRequest.ConnectTimeoutMs = kRequestConnectTimeoutMs;
-  fInfoRequest.ReadTimeoutMs = kInfoReadTimeoutMs;
-}
 
 void* TKalvorAIEngine::QueryInterface(const TGUID& AIID) {
   if (AIID == IAIEngineTextImage::IID)
@@ -90,22 +57,7 @@ void* TKalvorAIEngine::QueryInterface(const TGUID& AIID) {
 }
 
 const TServerAddress& TKalvorAIEngine::ServerAddress() {
-  if (!fAddress) {
-    fAddress = fReadAddress ? fReadAddress() : ReadServerAddress();
-    fProxy = ReadProxyFor(*fAddress);
-    fRESTClient->Proxy = ProxyForServer(fProxy, fAddress->IsLoopback);
-    fRESTClient->BaseURL = fAddress->Failure ? std::u16string() : fAddress->BaseURL;
-  }
-  return *fAddress;
-}
-
-TFailure TKalvorAIEngine::ExecuteServerRequest() {
-  if (const TFailure& failure = ServerAddress().Failure) {
-    // No stale answer may stand in for the missing one.
-    fRESTResponse->Clear();
-    return failure;
-  }
-  return fRESTRequest->Execute(&fExecCancelled);
+  return fClient.Address();
 }
 
 bool TKalvorAIEngine::HasUsableServerAddress() {
@@ -119,10 +71,12 @@ bool TKalvorAIEngine::HasUsableServerAddress() {
 bool TKalvorAIEngine::AnswersListing() {
   // The catalogue's listing has its own silence limit: a host that accepts the connection and
   // then says nothing does not hold the caller for the hour a generation may take.
-  if (!FillModels(true))
-    return false;
-  const int32_t status = fRESTResponse->StatusCode;
-  return status >= 200 && status < 300;
+  TFailure failure;
+  int32_t status = 0;
+  const bool listed = fCatalogue.Fill(true, failure, &status);
+  if (failure)
+    SetLastError(failure);
+  return listed && status >= 200 && status < 300;
 }
 
 bool TKalvorAIEngine::IsServerRunning() {
@@ -215,8 +169,7 @@ bool TKalvorAIEngine::CancelConfigurationTask() {
 
 bool TKalvorAIEngine::CancelExecTask() {
   fExecCancelled = true;
-  fInfoRequest.Cancel();
-  fRESTRequest->Cancel();
+  fClient.Cancel();
   return true;
 }
 

@@ -1,8 +1,7 @@
 #include "ContextWindow.h"
 
-#include "net/RESTClient.h"
-#include "json/JsonBody.h"
-#include "json/ModelInfo.h"
+#include "ServerApi.h"
+#include "ServerClient.h"
 
 #include <algorithm>
 
@@ -15,6 +14,8 @@ constexpr int64_t kTokensPerMessage = 8;
 constexpr int64_t kTokensPerRequest = 32;
 
 constexpr char16_t kLatestTag[] = u":latest";
+// Quick questions: a server that does not answer them soon just means no knowledge.
+constexpr std::chrono::milliseconds kQuestionSilence{30000};
 
 // The names a server may list a model under: as asked, and with the tag it implies.
 std::vector<std::u16string> NamesOf(const std::u16string& AModel) {
@@ -74,16 +75,16 @@ std::optional<int64_t> TContextWindow::ContextFor(const std::u16string& AModel, 
 }
 
 void TContextWindow::LearnRunningContext(const std::u16string& AModel, TModelContext& AContext) {
-  fRequest.ClearBody();
-  fRequest.Method = TRESTMethod::Get;
-  fRequest.Resource = u"ps";
-  if (fRequest.Execute(&fStop))
+  TServerRequest request = fApi.RunningModelsRequest();
+  request.Silence = kQuestionSilence;
+  const TServerResult result = fClient.Send(std::move(request), &fStop);
+  if (result.Failure)
     return; // asked again with the next request
   AContext.RunningKnown = true;
-  if (fRequest.Response().StatusCode != 200)
+  if (result.Status != 200)
     return;
   for (const std::u16string& name : NamesOf(AModel)) {
-    const auto running = ReadRunningContext(fRequest.Response().RawContent, name);
+    const auto running = fApi.ReadRunningContext(result.Body, name);
     if (running && *running > AContext.Chosen.value_or(kDefaultContextTokens)) {
       AContext.Chosen = *running;
       return;
@@ -95,21 +96,14 @@ std::optional<int64_t> TContextWindow::ModelLimit(const std::u16string& AModel) 
   const auto known = fModelLimits.find(AModel);
   if (known != fModelLimits.end())
     return known->second;
-  TJsonBody body;
-  body.StartObject();
-  body.Key("model");
-  body.String(AModel);
-  body.EndObject();
-  fRequest.ClearBody();
-  fRequest.Method = TRESTMethod::Post;
-  fRequest.Resource = u"show";
-  fRequest.SetBody(body.TakeText(), u"application/json");
+  TServerRequest request = fApi.ModelInfoRequest(AModel);
+  request.Silence = kQuestionSilence;
+  const TServerResult result = fClient.Send(std::move(request), &fStop);
   std::optional<int64_t> limit;
-  const TFailure failure = fRequest.Execute(&fStop);
-  if (!failure && fRequest.Response().StatusCode == 200)
-    limit = ReadModelContextLength(fRequest.Response().RawContent);
+  if (!result.Failure && result.Status == 200)
+    limit = fApi.ReadModelContextLength(result.Body);
   // A server that could not be asked is asked again next time; one that answered is not.
-  if (!failure)
+  if (!result.Failure)
     fModelLimits[AModel] = limit;
   return limit;
 }

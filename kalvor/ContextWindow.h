@@ -18,7 +18,8 @@
 
 namespace kalvor {
 
-class TRESTRequest;
+class IServerApi;
+class TServerClient;
 
 // The context a server gives a model when nothing else is known (small machines).
 inline constexpr int64_t kDefaultContextTokens = 4096;
@@ -41,11 +42,10 @@ inline constexpr int64_t kMaxUnknownContextTokens = 131072;
 
 class TContextWindow {
 public:
-  // ARequest is a request of its own for the two questions (ps, show), on the engine's client;
-  // AStop is the operation's stop flag (see TRESTRequest::Execute). Both MUST outlive this
-  // object.
-  TContextWindow(TRESTRequest& ARequest, const std::atomic<bool>& AStop)
-      : fRequest(ARequest), fStop(AStop) {}
+  // AClient sends the two questions (ps, show) as AApi builds them; AStop is the operation's
+  // stop flag (see TServerClient::Send). All three MUST outlive this object.
+  TContextWindow(TServerClient& AClient, const IServerApi& AApi, const std::atomic<bool>& AStop)
+      : fClient(AClient), fApi(AApi), fStop(AStop) {}
 
   // The "num_ctx" a request for AModel needing ANeeded tokens carries: the context chosen for
   // the model so far, grown when the request does not fit it; nullopt while none was chosen (the
@@ -63,7 +63,8 @@ private:
   void LearnRunningContext(const std::u16string& AModel, TModelContext& AContext);
   std::optional<int64_t> ModelLimit(const std::u16string& AModel);
 
-  TRESTRequest& fRequest;
+  TServerClient& fClient;
+  const IServerApi& fApi;
   const std::atomic<bool>& fStop;
   std::map<std::u16string, TModelContext> fContexts;
   std::map<std::u16string, std::optional<int64_t>> fModelLimits; // asked once per model

@@ -15,7 +15,6 @@ namespace kalvor {
 
 namespace {
 
-constexpr char16_t kJsonContentType[] = u"application/json";
 constexpr std::u16string_view kControlToken = u"<ctrl99>";
 
 // The start of a raw answer as error text: only what can be shown is converted.
@@ -25,60 +24,51 @@ std::u16string QuotedAnswer(const std::string& AContent) {
   return CutText(text, AContent.size() > enough ? kMaxQuotedErrorChars - 1 : kMaxQuotedErrorChars);
 }
 
-} // namespace
-
-void TKalvorAIEngine::PrepareRequest(const char16_t* AResource, std::string ABody) {
-  TRESTRequest& request = *fRESTRequest;
-  request.ClearBody();
-  request.Method = TRESTMethod::Post;
-  request.Resource = AResource;
-  request.SetBody(std::move(ABody), kJsonContentType);
+// The reply in an answer, or why there is none: the server's own words first, then the failure
+// or error status of the request, then the answer itself.
+TFailure ReadReply(const IServerApi& AApi, const TServerResult& AResult, bool AGenerate,
+                   bool ARequireComplete, std::u16string& OutStr) {
+  OutStr.clear();
+  TTextAnswer answer;
+  if (TFailure unread = AApi.ReadTextAnswer(AGenerate, AResult.Body, answer))
+    return unread;
+  if (!AResult.Failure && answer.Text) {
+    std::optional<std::u16string> reply =
+        ReplyWithoutReasoning(AGenerate ? TrimControl(*answer.Text) : std::move(*answer.Text));
+    if (!reply)
+      return {TFailureKind::NoReply, u"The model's answer holds only its reasoning and no reply; "
+                                     u"it may have reached its length limit."};
+    if (ARequireComplete && answer.DoneReason == u"length")
+      return {TFailureKind::CutOff, u"The translation was cut off by the model's length limit; "
+                                    u"the text may be too long for the model."};
+    OutStr = std::move(*reply);
+    // An error status fails the request even with a text, which the caller still gets.
+    if (!OutStr.empty())
+      return AResult.StatusMessage.empty()
+                 ? TFailure()
+                 : TFailure{TFailureKind::HTTPStatus, AResult.StatusMessage};
+  }
+  const std::u16string error = TrimControl(ReplaceAll(answer.Error, kControlToken, u""));
+  if (!error.empty())
+    return {TFailureKind::ServerError, CutText(error, kMaxQuotedErrorChars)};
+  if (AResult.Failure)
+    return AResult.Failure;
+  if (!AResult.StatusMessage.empty())
+    return {TFailureKind::HTTPStatus, AResult.StatusMessage};
+  if (!AResult.Body.empty())
+    return {TFailureKind::BadAnswer, QuotedAnswer(AResult.Body)};
+  return {TFailureKind::BadAnswer, u"The server sent an empty answer."};
 }
 
-bool TKalvorAIEngine::ExecuteTextRequest(TTextRequestKind AKind, bool ARequireComplete,
-                                         std::u16string& OutStr) {
-  OutStr.clear();
-  // The error-status handlers record the status while the request runs.
-  ClearLastError();
-  const TFailure failure = ExecuteServerRequest();
-  if (failure)
-    SetLastError(failure);
+} // namespace
 
-  const std::string& content = fRESTResponse->RawContent;
-  TTextAnswer answer;
-  const TFailure unread = AKind == TTextRequestKind::Generate ? ReadGenerateAnswer(content, answer)
-                                                              : ReadChatAnswer(content, answer);
-  if (unread) {
-    SetLastError(unread);
-    return false;
-  }
-  if (!failure && answer.Text) {
-    std::optional<std::u16string> reply = ReplyWithoutReasoning(
-        AKind == TTextRequestKind::Generate ? TrimControl(*answer.Text) : std::move(*answer.Text));
-    if (!reply) {
-      SetLastError({TFailureKind::NoReply, u"The model's answer holds only its reasoning and no "
-                                           u"reply; it may have reached its length limit."});
-      return false;
-    }
-    if (ARequireComplete && answer.DoneReason == u"length") {
-      SetLastError({TFailureKind::CutOff, u"The translation was cut off by the model's length "
-                                          u"limit; the text may be too long for the model."});
-      return false;
-    }
-    OutStr = std::move(*reply);
-  }
-  if (OutStr.empty()) {
-    const std::u16string error = TrimControl(ReplaceAll(answer.Error, kControlToken, u""));
-    // The server's own words first, then the failure or error status recorded during execution,
-    // then the answer itself.
-    if (!error.empty())
-      SetLastError({TFailureKind::ServerError, CutText(error, kMaxQuotedErrorChars)});
-    else if (LastError().empty() && !content.empty())
-      SetLastError({TFailureKind::BadAnswer, QuotedAnswer(content)});
-    else if (LastError().empty())
-      SetLastError({TFailureKind::BadAnswer, u"The server sent an empty answer."});
-  }
-  return !OutStr.empty() && LastError().empty();
+bool TKalvorAIEngine::SendTextRequest(TServerRequest ARequest, bool AGenerate,
+                                      bool ARequireComplete, std::u16string& OutStr) {
+  OutStr.clear();
+  const TServerResult result = fClient.Send(std::move(ARequest), &fExecCancelled);
+  const TFailure failure = ReadReply(*fApi, result, AGenerate, ARequireComplete, OutStr);
+  SetLastError(failure);
+  return !failure;
 }
 
 bool TKalvorAIEngine::GenerateText(const std::u16string& S, const std::u16string& Params,
@@ -88,11 +78,9 @@ bool TKalvorAIEngine::GenerateText(const std::u16string& S, const std::u16string
   const std::u16string model = ResolveModel(ParamStr(*params, u"Model", kFallbackTextModel));
   const std::u16string prefix = InstructionPrefix(*params);
   TSampling sampling = SamplingFromParams(*params);
-  ServerAddress(); // the context questions go to the configured server as well
   sampling.ContextTokens =
       fContextWindow.ContextFor(model, NeededTokens(S) + 2 * EstimatedTokens(prefix));
-  PrepareRequest(u"generate", GenerateRequestBody(model, sampling, prefix, S));
-  return ExecuteTextRequest(TTextRequestKind::Generate, false, OutStr);
+  return SendTextRequest(fApi->GenerateRequest(model, sampling, prefix, S), true, false, OutStr);
 }
 
 void TKalvorAIEngine::StartComplexAction(const std::u16string& Params) {
@@ -133,10 +121,9 @@ bool TKalvorAIEngine::ExecuteAction(bool ARequireComplete, std::u16string& OutSt
 bool TKalvorAIEngine::SendChat(const std::u16string& AModel, TSampling ASampling,
                                const std::vector<TChatMessage>& AMessages, bool ARequireComplete,
                                std::u16string& OutStr) {
-  ServerAddress(); // the context questions go to the configured server as well
   ASampling.ContextTokens = fContextWindow.ContextFor(AModel, NeededTokens(AMessages));
-  PrepareRequest(u"chat", ChatRequestBody(AModel, ASampling, AMessages));
-  return ExecuteTextRequest(TTextRequestKind::Chat, ARequireComplete, OutStr);
+  return SendTextRequest(fApi->ChatRequest(AModel, ASampling, AMessages), false, ARequireComplete,
+                         OutStr);
 }
 
 void TKalvorAIEngine::AddInput(const std::u16string& S, const std::u16string&) {
@@ -155,12 +142,10 @@ bool TKalvorAIEngine::GenerateTextFromImage(const std::u16string& S, const std::
       ResolveVisionModel(ParamStr(*params, u"Model", kFallbackVisionModel));
   const std::u16string prefix = InstructionPrefix(*params);
   TSampling sampling = SamplingFromParams(*params);
-  ServerAddress(); // the context questions go to the configured server as well
   // An image request for a running model keeps its context too, or the server reloads it.
   sampling.ContextTokens =
       fContextWindow.ContextFor(model, NeededTokens(S) + 2 * EstimatedTokens(prefix));
-  PrepareRequest(u"chat", ImageRequestBody(model, sampling, prefix, S, Img));
-  return ExecuteTextRequest(TTextRequestKind::Chat, false, OutStr);
+  return SendTextRequest(fApi->ImageRequest(model, sampling, prefix, S, Img), false, false, OutStr);
 }
 
 } // namespace kalvor

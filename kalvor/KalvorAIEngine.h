@@ -8,8 +8,9 @@
 #include "ContextWindow.h"
 #include "ModelDownload.h"
 #include "ModuleState.h"
-#include "ProxySetting.h"
 #include "ServerAddress.h"
+#include "ServerApi.h"
+#include "ServerClient.h"
 #include "engine/AIEngine.h"
 #include "net/RESTClient.h"
 #include "net/TransferCancel.h"
@@ -167,14 +168,13 @@ public:
 
 private:
   // --- Generation (Generation.cpp) ---
-  enum class TTextRequestKind { Generate, Chat };
-  // A POST of ABody to AResource on the engine's request.
-  void PrepareRequest(const char16_t* AResource, std::string ABody);
   // Stores a message of the complex action; one that cannot be stored spoils the action.
   void AddToAction(const std::u16string& S, bool AIsSystem);
-  // Sends the prepared request and reads its answer; fills OutStr and LastError. With
-  // ARequireComplete an answer the model cut off at its length limit is a failure.
-  bool ExecuteTextRequest(TTextRequestKind AKind, bool ARequireComplete, std::u16string& OutStr);
+  // Sends ARequest (a generate request when AGenerate) and reads its answer into OutStr; the
+  // failure comes back, and LastError is set from it once. With ARequireComplete an answer the
+  // model cut off at its length limit is a failure.
+  bool SendTextRequest(TServerRequest ARequest, bool AGenerate, bool ARequireComplete,
+                       std::u16string& OutStr);
   // Sends the complex action on the chat endpoint.
   bool ExecuteAction(bool ARequireComplete, std::u16string& OutStr);
   // Sends AMessages to AModel on the chat endpoint, with the context the model keeps.
@@ -188,13 +188,10 @@ private:
   std::vector<bool> UncheckedInstalledModels();
   void DeleteModel(size_t AIndex);
   // True when the model was pulled and added to the catalogue.
-  bool PullModel(const std::u16string& AModelID);
+  bool PullModel(const std::u16string& AModelID, const std::u16string& ATitle);
   std::vector<std::u16string> fSelectedModels;
   bool fSelectionRead = true; // false after a SetOptsValues that failed part-way
 
-  void ConfigureRESTObjects();
-  // Execute of the engine's request, or the address's failure without sending anything.
-  TFailure ExecuteServerRequest();
   // False with the address's failure as LastError when the address cannot be used.
   bool HasUsableServerAddress();
   bool AnswersListing();
@@ -202,21 +199,15 @@ private:
   TModuleState* fState;
   std::u16string fServerProgram;
   std::u16string fLaunchProgram;
-  std::function<TServerAddress()> fReadAddress;
-  std::optional<TServerAddress> fAddress; // read by ServerAddress
-  TProxySetting fProxy;                   // read with the address; none for a server here
-  std::unique_ptr<TRESTClient> fRESTClient;
-  std::unique_ptr<TRESTResponse> fRESTResponse;
-  std::unique_ptr<TRESTRequest> fRESTRequest;
-  TCatalogue fCatalogue; // after the state and the request it borrows
-  // The questions about context windows, on a request of their own so they never disturb the
-  // request being prepared.
-  TRESTResponse fInfoResponse;
-  TRESTRequest fInfoRequest{*fRESTClient, fInfoResponse};
+  // What the server is asked and how its answers read; every part builds its requests here.
+  std::unique_ptr<IServerApi> fApi;
+  // The one client every request of the host's thread goes through.
+  TServerClient fClient;
+  TCatalogue fCatalogue; // after the state, the API and the client it uses
   // Set by CancelExecTask, from any thread, before it cancels the running request; emptied when
   // a text operation starts. A cancel between two requests of one operation is not lost.
   std::atomic<bool> fExecCancelled{false};
-  TContextWindow fContextWindow{fInfoRequest, fExecCancelled};
+  TContextWindow fContextWindow{fClient, *fApi, fExecCancelled};
   TModelDownload fDownload{*fState};
   std::chrono::milliseconds fPullSilenceLimit;
   std::chrono::milliseconds fDeleteSilenceLimit;

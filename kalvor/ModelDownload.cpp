@@ -3,7 +3,6 @@
 #include "net/AnswerLimits.h"
 #include "net/HTTPWrapper.h"
 #include "platform/Utf16.h"
-#include "json/ModelNameBody.h"
 #include "json/PullStatusLine.h"
 
 #include <new>
@@ -11,7 +10,9 @@
 namespace kalvor {
 
 TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16string& AModelID,
+                             const std::string& ABody, const std::u16string& ATitle,
                              std::chrono::milliseconds ASilenceLimit) {
+  fTitle = ATitle;
   fServerError = {};
   fSucceeded = false;
   fLines.Reset();
@@ -23,7 +24,7 @@ TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16strin
   options.SilenceLimit = ASilenceLimit;
   options.Cancel = &fTransferCancel;
   const TFailure failure = PostWithProxyFallback(
-      APullURL, ModelNameBody(AModelID),
+      APullURL, ABody,
       [this](THTTPClient& ASender, uint32_t AMsg, int32_t) { OnProgress(ASender, AMsg); },
       std::move(options));
 
@@ -91,7 +92,7 @@ void TModelDownload::OnLine(std::string_view ALine) {
       // safe.
       const TExternalProgressCallback callback = fState.ProgressCallback;
       if (callback)
-        callback(line.Percent, 100, fState.ProgressTitle);
+        callback(line.Percent, 100, fTitle);
       break;
     }
     case TPullStatusLine::TKind::Error:

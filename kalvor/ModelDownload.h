@@ -24,11 +24,13 @@ public:
   // outlive this object.
   explicit TModelDownload(const TModuleState& AState) : fState(AState) {}
 
-  // Pulls AModelID by posting to APullURL; blocks on the calling thread, which the host's
+  // Pulls AModelID by posting ABody to APullURL, reporting progress under ATitle; blocks on the
+  // calling thread, which the host's
   // callback then runs on. Success: the stream said "success" and carried no error line. Else the
   // failure: Cancelled, ServerError with the server's words, the transfer's own, or BadAnswer for
   // a stream that ended without saying how the download went.
   TFailure Run(const std::u16string& APullURL, const std::u16string& AModelID,
+               const std::string& ABody, const std::u16string& ATitle,
                std::chrono::milliseconds ASilenceLimit);
 
   // Any thread, also while nothing runs: the running download ends, and so does every one after
@@ -45,6 +47,7 @@ private:
   void OnLine(std::string_view ALine);
 
   const TModuleState& fState;
+  std::u16string fTitle;    // of the running download
   TPullStatusReader fLines; // the one cursor over the stream: the unfinished line between reads
   TTransferCancel fTransferCancel;
   std::atomic<bool> fCancelled{false};

@@ -65,7 +65,7 @@ bool TKalvorAIEngine::ConfigurePython() {
       continue;
     fState->ProgressTitle = ReplaceAll(LocalizedText(state.ProgressLanguage, kTextDownloading),
                                        u"%s", ModelDisplayName(model));
-    if (PullModel(model))
+    if (PullModel(model, fState->ProgressTitle))
       present.AddInstalled(model);
     if (fDownload.IsCancelled())
       return true;
@@ -100,15 +100,11 @@ void TKalvorAIEngine::DeleteModel(size_t AIndex) {
   const auto& installed = fCatalogue.Models();
   if (AIndex >= installed.size())
     return;
-  TRESTRequest& request = *fRESTRequest;
-  request.ClearBody();
-  request.Method = TRESTMethod::Delete;
-  request.Resource = u"delete";
-  request.SetBody(ModelNameBody(installed[AIndex].ID), u"application/json");
+  TServerRequest request = fApi->DeleteRequest(installed[AIndex].ID);
   // A deletion runs to its end (cancel counts between models), so it gets a limit of its own
   // instead of the generation's hour.
-  const TScopedReadTimeout deletionLimit(request, static_cast<long>(fDeleteSilenceLimit.count()));
-  if (const TFailure failure = request.Execute()) {
+  request.Silence = fDeleteSilenceLimit;
+  if (const TFailure failure = fClient.Send(std::move(request)).Failure) {
     // The model stays listed; the flow goes on with the next one.
     SetLastError({failure.Kind, u"Deleting " + installed[AIndex].ID + u" failed: " + failure.Text});
     return;
@@ -117,11 +113,12 @@ void TKalvorAIEngine::DeleteModel(size_t AIndex) {
   fCatalogue.Remove(AIndex);
 }
 
-bool TKalvorAIEngine::PullModel(const std::u16string& AModelID) {
+bool TKalvorAIEngine::PullModel(const std::u16string& AModelID, const std::u16string& ATitle) {
   ClearLastError();
-  const TScopedDownloadProxy proxy(fProxy, ServerAddress().IsLoopback);
+  const TScopedDownloadProxy proxy(fClient.Proxy(), ServerAddress().IsLoopback);
   const TFailure failure =
-      fDownload.Run(fRESTClient->BaseURL + u"/pull", AModelID, fPullSilenceLimit);
+      fDownload.Run(ServerAddress().BaseURL + u"/" + fApi->PullResource(), AModelID,
+                    fApi->PullBody(AModelID), ATitle, fPullSilenceLimit);
   if (failure.Kind == TFailureKind::Cancelled)
     return false; // the host asked for it: no error, nothing recorded
   if (failure) {

@@ -1,0 +1,86 @@
+#include "ServerClient.h"
+
+namespace kalvor {
+
+namespace {
+
+constexpr char16_t kJson[] = u"application/json";
+// The client headers are fixed; the server is told who asks by this name.
+constexpr char16_t kUserAgent[] = u"CorvantaAIClient";
+
+} // namespace
+
+TServerClient::TServerClient(TServerClientSettings ASettings,
+                             std::function<TServerAddress()> AReadAddress)
+    : fSettings(std::move(ASettings)), fReadAddress(std::move(AReadAddress)) {
+  fClient.Accept = kJson;
+  fClient.AcceptCharset = u"UTF-8";
+  fClient.UserAgent = kUserAgent;
+  fClient.ContentType = kJson;
+  if (fSettings.Address)
+    UseAddress();
+  fRequest = std::make_unique<TRESTRequest>(fClient, fResponse);
+}
+
+TServerClient::~TServerClient() = default;
+
+const TServerAddress& TServerClient::Address() {
+  if (!fSettings.Address) {
+    fSettings.Address = fReadAddress ? fReadAddress() : ReadServerAddress();
+    fSettings.Proxy = ReadProxyFor(*fSettings.Address);
+    UseAddress();
+  }
+  return *fSettings.Address;
+}
+
+void TServerClient::UseAddress() {
+  const TServerAddress& address = *fSettings.Address;
+  fClient.BaseURL = address.Failure ? std::u16string() : address.BaseURL;
+  fClient.Proxy = ProxyForServer(fSettings.Proxy, address.IsLoopback);
+}
+
+TServerClientSettings TServerClient::SettingsForWorker() {
+  Address();
+  return fSettings;
+}
+
+TServerResult TServerClient::Send(TServerRequest ARequest,
+                                  const std::atomic<bool>* AStop) noexcept {
+  TServerResult result;
+  try {
+    if (const TFailure& failure = Address().Failure) {
+      result.Failure = failure;
+      return result;
+    }
+    TRESTRequest& request = *fRequest;
+    request.Method = ARequest.Method;
+    request.Resource = ARequest.Resource;
+    if (ARequest.Body.empty())
+      request.ClearBody();
+    else
+      request.SetBody(std::move(ARequest.Body), kJson);
+    request.ConnectTimeoutMs = static_cast<long>(fSettings.ConnectTimeout.count());
+    request.ReadTimeoutMs = static_cast<long>(
+        (ARequest.Silence.count() > 0 ? ARequest.Silence : fSettings.Silence).count());
+    result.Failure = request.Execute(AStop);
+    result.Status = fResponse.StatusCode;
+    result.StatusMessage = std::move(fResponse.ErrorMessage);
+    result.Body = std::move(fResponse.RawContent);
+    fResponse.Clear();
+    // The body copy is not kept: a 10 MiB request must not stay in memory twice.
+    request.ClearBody();
+  } catch (const std::bad_alloc&) {
+    result = {};
+    result.Failure = {TFailureKind::OutOfMemory, u"There is not enough memory for the request."};
+  } catch (...) {
+    result = {};
+    result.Failure = {TFailureKind::Transport, u"The HTTP transfer failed."};
+  }
+  return result;
+}
+
+void TServerClient::Cancel() {
+  fRequest->Cancel();
+}
+
+} // namespace kalvor

@@ -1,0 +1,90 @@
+// The one way the engine's parts talk to the model server: a request is a value its caller
+// builds, the result comes back as a value ({failure, status, body}). Nothing is lent, cleared
+// and refilled between callers, and no error climbs back through a callback: the caller decides
+// what the result means and sets the engine's error text once, from it.
+#pragma once
+
+#include "ProxySetting.h"
+#include "ServerAddress.h"
+
+#include "net/Failure.h"
+#include "net/RESTClient.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kalvor {
+
+struct TServerRequest {
+  TRESTMethod Method = TRESTMethod::Get;
+  std::u16string Resource; // relative to the server's base address: "tags", "chat", ...
+  std::string Body;        // JSON; empty: none
+  // Nothing received for this long ends the request as timed out; zero: the client's limit.
+  std::chrono::milliseconds Silence{0};
+};
+
+struct TServerResult {
+  TFailure Failure; // no answer, a status of 500 and above, a cancel or a time-out
+  int32_t Status = 0;
+  std::string Body;             // the answer's bytes, also for an error status
+  std::u16string StatusMessage; // "404 Not Found" for a status from 300 to 499
+
+  bool Answered() const { return !Failure && Status >= 200 && Status < 300; }
+};
+
+// How a client reaches the server; copied into a client of its own for another thread.
+struct TServerClientSettings {
+  // Where the server is; read on the first request when not given, with the proxy setting that
+  // counts for it (none for a server on this machine).
+  std::optional<TServerAddress> Address;
+  TProxySetting Proxy;
+  std::chrono::milliseconds ConnectTimeout{5000};
+  std::chrono::milliseconds Silence{3600000}; // a generation on a slow machine may take that long
+};
+
+class TServerClient {
+public:
+  // AReadAddress is called once, on the host's thread, when a request first needs the address
+  // and ASettings name none; default: ReadServerAddress. Construction reads nothing: it may run
+  // under the loader lock.
+  explicit TServerClient(TServerClientSettings ASettings = {},
+                         std::function<TServerAddress()> AReadAddress = {});
+  ~TServerClient();
+  TServerClient(const TServerClient&) = delete;
+  TServerClient& operator=(const TServerClient&) = delete;
+
+  // Sends ARequest and blocks until the answer is in or the request failed; an address that
+  // cannot be used fails it without sending anything. Never throws. One request at a time per
+  // client (the host's thread); AStop, the operation's own flag, is read before the request goes
+  // out, so a cancel between two requests of an operation is not lost. The request is taken
+  // whole, so a large body is moved, never copied.
+  TServerResult Send(TServerRequest ARequest, const std::atomic<bool>* AStop = nullptr) noexcept;
+  // Any thread: the request that runs now fails as cancelled. Does not block.
+  void Cancel();
+
+  // The address, read on the first call (host thread), and the proxy setting read with it.
+  const TServerAddress& Address();
+  const TProxySetting& Proxy() {
+    Address();
+    return fSettings.Proxy;
+  }
+  // The settings with the address read, for a client on another thread.
+  TServerClientSettings SettingsForWorker();
+
+private:
+  // The base address and the proxy of the transfer, from the address and proxy settings.
+  void UseAddress();
+
+  TServerClientSettings fSettings;
+  std::function<TServerAddress()> fReadAddress;
+  TRESTClient fClient;
+  TRESTResponse fResponse;
+  std::unique_ptr<TRESTRequest> fRequest;
+};
+
+} // namespace kalvor
