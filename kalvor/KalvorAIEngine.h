@@ -11,6 +11,7 @@
 #include "ServerAddress.h"
 #include "ServerApi.h"
 #include "ServerClient.h"
+#include "TextService.h"
 #include "engine/AIEngine.h"
 #include "net/RESTClient.h"
 #include "net/TransferCancel.h"
@@ -151,9 +152,9 @@ public:
   TFailureKind LastErrorKind() const { return fLastError.Kind; }
 
   // The complex action being filled (StartComplexAction, AddInput, AddSystemInput).
-  const TComplexAction& ComplexAction() const { return fAction; }
+  const TComplexAction& ComplexAction() const { return fText.Action(); }
   // A part of the action could not be stored: executing it fails until it is started again.
-  void SpoilComplexAction() noexcept { fAction.Incomplete = true; }
+  void SpoilComplexAction() noexcept { fText.SpoilAction(); }
 
   // --- Install flow ---
   // The models the user chose (SetOptsValues), as ids.
@@ -167,20 +168,8 @@ public:
   bool IsConfigurationCancelled() const { return fDownload.IsCancelled(); }
 
 private:
-  // --- Generation (Generation.cpp) ---
-  // Stores a message of the complex action; one that cannot be stored spoils the action.
-  void AddToAction(const std::u16string& S, bool AIsSystem);
-  // Sends ARequest (a generate request when AGenerate) and reads its answer into OutStr; the
-  // failure comes back, and LastError is set from it once. With ARequireComplete an answer the
-  // model cut off at its length limit is a failure.
-  bool SendTextRequest(TServerRequest ARequest, bool AGenerate, bool ARequireComplete,
-                       std::u16string& OutStr);
-  // Sends the complex action on the chat endpoint.
-  bool ExecuteAction(bool ARequireComplete, std::u16string& OutStr);
-  // Sends AMessages to AModel on the chat endpoint, with the context the model keeps.
-  bool SendChat(const std::u16string& AModel, TSampling ASampling,
-                const std::vector<TChatMessage>& AMessages, bool ARequireComplete,
-                std::u16string& OutStr);
+  // Sets LastError from AFailure (none: emptied); true when there was no failure.
+  bool Finish(const TFailure& AFailure);
 
   // --- Options page and installation (OptionsPage.cpp, ModelInstall.cpp) ---
   // Per InstalledModels entry: true when the options page offered it and the user's choice left
@@ -208,10 +197,10 @@ private:
   // a text operation starts. A cancel between two requests of one operation is not lost.
   std::atomic<bool> fExecCancelled{false};
   TContextWindow fContextWindow{fClient, *fApi, fExecCancelled};
+  TTextService fText{*fApi, fClient, fCatalogue, fContextWindow, fExecCancelled};
   TModelDownload fDownload{*fState};
   std::chrono::milliseconds fPullSilenceLimit;
   std::chrono::milliseconds fDeleteSilenceLimit;
-  TComplexAction fAction;
   TFailure fLastError;
 };
 

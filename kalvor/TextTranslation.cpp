@@ -4,9 +4,10 @@
 // back is checked: the framing a model adds goes, and the segment's tags must come back (one
 // corrective turn, else a failure that names the tag). A segment with nothing to translate is
 // its own translation and costs no request.
+#include "Catalogue.h"
 #include "GlossaryFilter.h"
-#include "KalvorAIEngine.h"
 #include "ModelTables.h"
+#include "TextService.h"
 #include "TranslationCleanup.h"
 #include "TranslationLanguages.h"
 #include "TranslationTags.h"
@@ -50,30 +51,18 @@ std::u16string TaskMessage(const std::u16string& S, const std::u16string& AFromN
 
 } // namespace
 
-std::u16string TKalvorAIEngine::SupportedLanguageIDs() {
-  return TranslationLanguageIDs();
-}
-
-std::u16string TKalvorAIEngine::SupportedLanguageNames() {
-  return TranslationLanguageNames();
-}
-
-bool TKalvorAIEngine::TranslateText(const std::u16string& S, const std::u16string& FromLang,
-                                    const std::u16string& ToLang, const std::u16string& Params,
-                                    std::u16string& OutStr) {
+TFailure TTextService::Translate(const std::u16string& S, const std::u16string& AFromLang,
+                                 const std::u16string& AToLang, const std::u16string& AParams,
+                                 std::u16string& OutStr) {
   OutStr.clear();
-  ClearLastError();
-  fExecCancelled = false;
-  const std::u16string toName = PromptLanguageName(ToLang);
-  if (toName.empty()) {
+  const std::u16string toName = PromptLanguageName(AToLang);
+  if (toName.empty())
     // Sent as it is, the model would be asked to translate "to" nothing and answer anything.
-    SetLastError({TFailureKind::UnknownLanguage,
-                  u"The target language code \"" + CutText(ToLang, kMaxQuotedCodeChars) +
-                      u"\" names no language this engine knows; choose another target language."});
-    return false;
-  }
-  const std::u16string fromName = PromptLanguageName(FromLang);
-  const auto params = ParamList(Params);
+    return {TFailureKind::UnknownLanguage,
+            u"The target language code \"" + CutText(AToLang, kMaxQuotedCodeChars) +
+                u"\" names no language this engine knows; choose another target language."};
+  const std::u16string fromName = PromptLanguageName(AFromLang);
+  const auto params = ParamList(AParams);
 
   TComplexAction action;
   action.RequestedModel = ParamStr(*params, u"Model", kFallbackTextModel);
@@ -97,12 +86,12 @@ bool TKalvorAIEngine::TranslateText(const std::u16string& S, const std::u16strin
   const TSegmentTags tags(S, ProtectedTagNames(ignoreTags));
   if (!tags.HasTextToTranslate()) {
     OutStr = S;
-    return true;
+    return {};
   }
   std::u16string answer;
   // Half a translation is lost text, not a result.
-  if (!ExecuteAction(true, answer))
-    return false;
+  if (TFailure failure = ExecuteAction(true, answer))
+    return failure;
   std::u16string translation = WithoutAddedFraming(answer, S, toName);
   TTagProblem problem = tags.Check(translation);
   if (problem) {
@@ -111,24 +100,16 @@ bool TKalvorAIEngine::TranslateText(const std::u16string& S, const std::u16strin
     std::vector<TChatMessage> messages = fAction.Messages;
     messages.push_back({std::move(answer), TChatRole::Assistant});
     messages.push_back({problem.CorrectionRequest(), TChatRole::User});
-    if (!SendChat(ResolveModel(fAction.RequestedModel), fAction.Sampling, messages, true, answer))
-      return false;
+    if (TFailure failure = SendChat(fCatalogue.Resolve(fAction.RequestedModel), fAction.Sampling,
+                                    messages, true, answer))
+      return failure;
     translation = WithoutAddedFraming(std::move(answer), S, toName);
     problem = tags.Check(translation);
-    if (problem) {
-      SetLastError({TFailureKind::LostTags, problem.Description()});
-      return false;
-    }
+    if (problem)
+      return {TFailureKind::LostTags, problem.Description()};
   }
   OutStr = std::move(translation);
-  return true;
-}
-
-// "UpdateGlosaary" is the host's name for this operation and stays as it is.
-bool TKalvorAIEngine::UpdateGlosaary(const std::u16string&, const std::u16string&,
-                                     const std::u16string&, const std::u16string&) {
-  // Glossaries travel with each translation ("GlosarryDict"); there is nothing to keep.
-  return false;
+  return {};
 }
 
 } // namespace kalvor

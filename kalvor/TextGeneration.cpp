@@ -1,9 +1,10 @@
-// Text generation: one prompt (generate endpoint), the multi-message complex action and the image
-// request (chat endpoint). Each builds one JSON body, sends it on the engine's request and reads
-// the answer; a failure becomes the engine's error text in one place.
+// Text generation: one prompt, the multi-message complex action and the image request. Each
+// builds one request through the server API, sends it and reads the reply or why there is none.
 #include "AnswerText.h"
-#include "KalvorAIEngine.h"
+#include "Catalogue.h"
+#include "ContextWindow.h"
 #include "ModelTables.h"
+#include "TextService.h"
 
 #include "engine/ParamList.h"
 #include "engine/Text.h"
@@ -62,30 +63,27 @@ TFailure ReadReply(const IServerApi& AApi, const TServerResult& AResult, bool AG
 
 } // namespace
 
-bool TKalvorAIEngine::SendTextRequest(TServerRequest ARequest, bool AGenerate,
-                                      bool ARequireComplete, std::u16string& OutStr) {
+TFailure TTextService::Send(TServerRequest ARequest, bool AGenerate, bool ARequireComplete,
+                            std::u16string& OutStr) {
   OutStr.clear();
-  const TServerResult result = fClient.Send(std::move(ARequest), &fExecCancelled);
-  const TFailure failure = ReadReply(*fApi, result, AGenerate, ARequireComplete, OutStr);
-  SetLastError(failure);
-  return !failure;
+  const TServerResult result = fClient.Send(std::move(ARequest), &fStop);
+  return ReadReply(fApi, result, AGenerate, ARequireComplete, OutStr);
 }
 
-bool TKalvorAIEngine::GenerateText(const std::u16string& S, const std::u16string& Params,
-                                   std::u16string& OutStr) {
-  fExecCancelled = false;
-  const auto params = ParamList(Params);
-  const std::u16string model = ResolveModel(ParamStr(*params, u"Model", kFallbackTextModel));
+TFailure TTextService::Generate(const std::u16string& S, const std::u16string& AParams,
+                                std::u16string& OutStr) {
+  const auto params = ParamList(AParams);
+  const std::u16string model = fCatalogue.Resolve(ParamStr(*params, u"Model", kFallbackTextModel));
   const std::u16string prefix = InstructionPrefix(*params);
   TSampling sampling = SamplingFromParams(*params);
   sampling.ContextTokens =
-      fContextWindow.ContextFor(model, NeededTokens(S) + 2 * EstimatedTokens(prefix));
-  return SendTextRequest(fApi->GenerateRequest(model, sampling, prefix, S), true, false, OutStr);
+      fContext.ContextFor(model, NeededTokens(S) + 2 * EstimatedTokens(prefix));
+  return Send(fApi.GenerateRequest(model, sampling, prefix, S), true, false, OutStr);
 }
 
-void TKalvorAIEngine::StartComplexAction(const std::u16string& Params) {
+void TTextService::StartAction(const std::u16string& AParams) {
   try {
-    fAction = TComplexAction::FromParams(Params);
+    fAction = TComplexAction::FromParams(AParams);
   } catch (...) {
     fAction = TComplexAction();
     fAction.Incomplete = true;
@@ -93,7 +91,7 @@ void TKalvorAIEngine::StartComplexAction(const std::u16string& Params) {
   }
 }
 
-void TKalvorAIEngine::AddToAction(const std::u16string& S, bool AIsSystem) {
+void TTextService::AddToAction(const std::u16string& S, bool AIsSystem) {
   try {
     fAction.Add(S, AIsSystem);
   } catch (...) {
@@ -102,50 +100,34 @@ void TKalvorAIEngine::AddToAction(const std::u16string& S, bool AIsSystem) {
   }
 }
 
-bool TKalvorAIEngine::ExecComplexAction(std::u16string& OutStr) {
-  return ExecuteAction(false, OutStr);
-}
-
-bool TKalvorAIEngine::ExecuteAction(bool ARequireComplete, std::u16string& OutStr) {
-  fExecCancelled = false;
+TFailure TTextService::ExecuteAction(bool ARequireComplete, std::u16string& OutStr) {
   if (fAction.Incomplete) {
     OutStr.clear();
-    SetLastError({TFailureKind::OutOfMemory, u"A message of this action could not be stored for "
-                                             u"lack of memory; start the action again."});
-    return false;
+    return {TFailureKind::OutOfMemory, u"A message of this action could not be stored for lack "
+                                       u"of memory; start the action again."};
   }
-  return SendChat(ResolveModel(fAction.RequestedModel), fAction.Sampling, fAction.Messages,
+  return SendChat(fCatalogue.Resolve(fAction.RequestedModel), fAction.Sampling, fAction.Messages,
                   ARequireComplete, OutStr);
 }
 
-bool TKalvorAIEngine::SendChat(const std::u16string& AModel, TSampling ASampling,
-                               const std::vector<TChatMessage>& AMessages, bool ARequireComplete,
-                               std::u16string& OutStr) {
-  ASampling.ContextTokens = fContextWindow.ContextFor(AModel, NeededTokens(AMessages));
-  return SendTextRequest(fApi->ChatRequest(AModel, ASampling, AMessages), false, ARequireComplete,
-                         OutStr);
+TFailure TTextService::SendChat(const std::u16string& AModel, TSampling ASampling,
+                                const std::vector<TChatMessage>& AMessages, bool ARequireComplete,
+                                std::u16string& OutStr) {
+  ASampling.ContextTokens = fContext.ContextFor(AModel, NeededTokens(AMessages));
+  return Send(fApi.ChatRequest(AModel, ASampling, AMessages), false, ARequireComplete, OutStr);
 }
 
-void TKalvorAIEngine::AddInput(const std::u16string& S, const std::u16string&) {
-  AddToAction(S, false);
-}
-
-void TKalvorAIEngine::AddSystemInput(const std::u16string& S, const std::u16string&) {
-  AddToAction(S, true);
-}
-
-bool TKalvorAIEngine::GenerateTextFromImage(const std::u16string& S, const std::u16string& Params,
-                                            const std::u16string& Img, std::u16string& OutStr) {
-  fExecCancelled = false;
-  const auto params = ParamList(Params);
+TFailure TTextService::GenerateFromImage(const std::u16string& S, const std::u16string& AParams,
+                                         const std::u16string& AImage, std::u16string& OutStr) {
+  const auto params = ParamList(AParams);
   const std::u16string model =
-      ResolveVisionModel(ParamStr(*params, u"Model", kFallbackVisionModel));
+      fCatalogue.ResolveVision(ParamStr(*params, u"Model", kFallbackVisionModel));
   const std::u16string prefix = InstructionPrefix(*params);
   TSampling sampling = SamplingFromParams(*params);
   // An image request for a running model keeps its context too, or the server reloads it.
   sampling.ContextTokens =
-      fContextWindow.ContextFor(model, NeededTokens(S) + 2 * EstimatedTokens(prefix));
-  return SendTextRequest(fApi->ImageRequest(model, sampling, prefix, S, Img), false, false, OutStr);
+      fContext.ContextFor(model, NeededTokens(S) + 2 * EstimatedTokens(prefix));
+  return Send(fApi.ImageRequest(model, sampling, prefix, S, AImage), false, false, OutStr);
 }
 
 } // namespace kalvor
