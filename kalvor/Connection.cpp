@@ -39,8 +39,8 @@ TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
       fClient(ClientSettings(ASettings), ASettings.ReadAddress),
       fCatalogue(*fState, fClient, *fApi,
                  {ASettings.ListingSilenceLimit, ASettings.BackgroundListingSilenceLimit}),
-      fPullSilenceLimit(ASettings.PullSilenceLimit),
-      fDeleteSilenceLimit(ASettings.DeleteSilenceLimit) {}
+      fInstall(*fState, fCatalogue, fClient, *fApi,
+               {ASettings.PullSilenceLimit, ASettings.DeleteSilenceLimit}) {}
 
 TKalvorAIEngine::~TKalvorAIEngine() = default;
 
@@ -163,7 +163,7 @@ bool TKalvorAIEngine::SetProgressCallback(TExternalProgressCallback ACallback, i
 bool TKalvorAIEngine::CancelConfigurationTask() {
   // Ends a running download at once, also one that waits for a silent server; a deletion runs
   // to its end and the flow stops after it.
-  fDownload.Cancel();
+  fInstall.Cancel();
   return true;
 }
 

@@ -6,7 +6,7 @@
 #include "Catalogue.h"
 #include "ComplexAction.h"
 #include "ContextWindow.h"
-#include "ModelDownload.h"
+#include "InstallFlow.h"
 #include "ModuleState.h"
 #include "ServerAddress.h"
 #include "ServerApi.h"
@@ -158,28 +158,15 @@ public:
 
   // --- Install flow ---
   // The models the user chose (SetOptsValues), as ids.
-  const std::vector<std::u16string>& SelectedModels() const { return fSelectedModels; }
+  const std::vector<std::u16string>& SelectedModels() const { return fInstall.Chosen(); }
   // The same choice given as ids, as SetOptsValues gives it from the options page.
-  void SelectModels(std::vector<std::u16string> AIDs) {
-    fSelectedModels = std::move(AIDs);
-    fSelectionRead = true;
-  }
+  void SelectModels(std::vector<std::u16string> AIDs) { fInstall.Choose(std::move(AIDs)); }
   // True once CancelConfigurationTask has stopped the running install flow.
-  bool IsConfigurationCancelled() const { return fDownload.IsCancelled(); }
+  bool IsConfigurationCancelled() const { return fInstall.IsCancelled(); }
 
 private:
   // Sets LastError from AFailure (none: emptied); true when there was no failure.
   bool Finish(const TFailure& AFailure);
-
-  // --- Options page and installation (OptionsPage.cpp, ModelInstall.cpp) ---
-  // Per InstalledModels entry: true when the options page offered it and the user's choice left
-  // every item that stood for it unchecked.
-  std::vector<bool> UncheckedInstalledModels();
-  void DeleteModel(size_t AIndex);
-  // True when the model was pulled and added to the catalogue.
-  bool PullModel(const std::u16string& AModelID, const std::u16string& ATitle);
-  std::vector<std::u16string> fSelectedModels;
-  bool fSelectionRead = true; // false after a SetOptsValues that failed part-way
 
   // False with the address's failure as LastError when the address cannot be used.
   bool HasUsableServerAddress();
@@ -198,9 +185,7 @@ private:
   std::atomic<bool> fExecCancelled{false};
   TContextWindow fContextWindow{fClient, *fApi, fExecCancelled};
   TTextService fText{*fApi, fClient, fCatalogue, fContextWindow, fExecCancelled};
-  TModelDownload fDownload{*fState};
-  std::chrono::milliseconds fPullSilenceLimit;
-  std::chrono::milliseconds fDeleteSilenceLimit;
+  TInstallFlow fInstall;
   TFailure fLastError;
 };
 

@@ -1,4 +1,5 @@
-// The options page: the XML description of the model list and the user's choice.
+// The options page: the XML description of the model list, the user's choice, and the install
+// flow run on that choice.
 #include "KalvorAIEngine.h"
 #include "LocalizedText.h"
 #include "ModelTables.h"
@@ -94,11 +95,10 @@ bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
   }
   // Until the whole answer is read, no choice stands: a half-read one would have the install
   // flow delete the models the rest of the answer kept.
-  fSelectedModels.clear();
-  fSelectionRead = false;
+  fInstall.SpoilChoice();
   const std::vector<std::u16string_view> parts = SplitAt(checked, u';');
   if (parts.empty()) {
-    fSelectionRead = true;
+    fInstall.Choose({});
     return true;
   }
   // Built once for the whole answer, so a long answer against a long list takes linear time.
@@ -113,8 +113,7 @@ bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
     const auto item = itemModels.find(text);
     selected.push_back(item != itemModels.end() ? item->second : byName.ModelID(text));
   }
-  fSelectedModels = std::move(selected);
-  fSelectionRead = true;
+  fInstall.Choose(std::move(selected));
   return true;
 }
 
@@ -133,6 +132,15 @@ std::u16string TModelIDsByName::ModelID(const std::u16string& AText) const {
     if (SameTextAscii(known.DisplayName, AText))
       return known.ID;
   return AText;
+}
+
+// ConfigurePython is the host's name for the install flow; it stays as the host spells it.
+bool TKalvorAIEngine::ConfigurePython() {
+  if (!HasUsableServerAddress())
+    return false;
+  const TInstallFlow::TResult result = fInstall.Run(OptionsPageItems(*this));
+  SetLastError(result.Failure);
+  return result.Done;
 }
 
 } // namespace kalvor
