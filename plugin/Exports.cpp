@@ -323,20 +323,16 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL UpdateGlosaary(TKalvorString AGlossaryN
   });
 }
 
-// Stores the host's function and language directly; the engine reads both from module state.
+// The engine keeps the host's function and language; the answer is true whatever happens.
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL SetProgressCallback(TKalvorProgressCallback ACallback,
                                                              int32_t ALang) {
-  try {
-    TModuleState& state = GlobalModuleState();
+  Guarded<bool>(false, [&](TKalvorAIEngine& AEngine) {
+    TExternalProgressCallback callback;
     if (ACallback)
-      state.ProgressCallback = [ACallback](int32_t APos, int32_t AMax,
-                                           const std::u16string& ATitle) {
+      callback = [ACallback](int32_t APos, int32_t AMax, const std::u16string& ATitle) {
         ACallback(APos, AMax, ATitle.c_str());
       };
-    else
-      state.ProgressCallback = nullptr;
-    state.ProgressLanguage = ALang;
-  } catch (...) {
-  }
+    return AEngine.SetProgressCallback(std::move(callback), ALang);
+  });
   return kKalvorTrue;
 }
