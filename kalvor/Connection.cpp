@@ -1,13 +1,10 @@
-// Construction, the server process, the connection and configuration checks and the engine's
-// fixed answers. Requests themselves live with the concern that sends them.
+// Construction, the connection and configuration checks (handed to the connection part) and the
+// engine's fixed answers. Requests themselves live with the part that sends them.
 #include "Addresses.h"
 #include "KalvorAIEngine.h"
 #include "KalvorApi.h"
 #include "LocalizedText.h"
 #include "ModelTables.h"
-
-#include "platform/Launch.h"
-#include "platform/Process.h"
 
 #include <iterator>
 
@@ -27,18 +24,23 @@ TServerClientSettings ClientSettings(const TKalvorEngineSettings& ASettings) {
   return settings;
 }
 
+std::u16string ServerProgram(const TKalvorEngineSettings& ASettings) {
+  return ASettings.ServerProgram.empty() ? u"kalvor" : ASettings.ServerProgram;
+}
+
 } // namespace
 
 TKalvorAIEngine::TKalvorAIEngine() : TKalvorAIEngine(TKalvorEngineSettings{}) {}
 
 TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
     : fState(ASettings.State ? ASettings.State : &GlobalModuleState()),
-      fServerProgram(ASettings.ServerProgram.empty() ? u"kalvor" : ASettings.ServerProgram),
-      fLaunchProgram(ASettings.LaunchProgram.empty() ? fServerProgram : ASettings.LaunchProgram),
       fApi(std::make_unique<TKalvorApi>()),
       fClient(ClientSettings(ASettings), ASettings.ReadAddress),
       fCatalogue(*fState, fClient, *fApi,
                  {ASettings.ListingSilenceLimit, ASettings.BackgroundListingSilenceLimit}),
+      fConnection(fClient, fCatalogue, ServerProgram(ASettings),
+                  ASettings.LaunchProgram.empty() ? ServerProgram(ASettings)
+                                                  : ASettings.LaunchProgram),
       fInstall(*fState, fCatalogue, fClient, *fApi,
                {ASettings.PullSilenceLimit, ASettings.DeleteSilenceLimit}) {}
 
@@ -68,39 +70,17 @@ bool TKalvorAIEngine::HasUsableServerAddress() {
   return true;
 }
 
-bool TKalvorAIEngine::AnswersListing() {
-  // The catalogue's listing has its own silence limit: a host that accepts the connection and
-  // then says nothing does not hold the caller for the hour a generation may take.
-  TFailure failure;
-  int32_t status = 0;
-  const bool listed = fCatalogue.Fill(true, failure, &status);
-  if (failure)
-    SetLastError(failure);
-  return listed && status >= 200 && status < 300;
+bool TKalvorAIEngine::Finish(const TServerConnection::TCheck& ACheck) {
+  SetLastError(ACheck.Failure);
+  return ACheck.Ok;
 }
 
 bool TKalvorAIEngine::IsServerRunning() {
-  const TServerAddress& address = ServerAddress();
-  if (address.Failure)
-    return false;
-  // Another machine's processes cannot be seen; there the listing is the check.
-  if (!address.IsLoopback)
-    return AnswersListing();
-  const std::u16string image = ExecutableImageName(fServerProgram);
-  if (IsProcessRunning(image))
-    return true;
-  // The check is by name alone: a server started under another name is not found either.
-  SetLastError({TFailureKind::NotRunning, u"No model server process runs on this machine: none "
-                                          u"is named " +
-                                              image + u"."});
-  return false;
+  return Finish(fConnection.IsServerRunning());
 }
 
 void TKalvorAIEngine::StartServer() {
-  const TServerAddress& address = ServerAddress();
-  if (address.Failure || !address.IsLoopback)
-    return;
-  LaunchDetached(fLaunchProgram, u"serve");
+  fConnection.StartServer();
 }
 
 bool TKalvorAIEngine::Init() {
@@ -111,11 +91,7 @@ bool TKalvorAIEngine::Init() {
 }
 
 bool TKalvorAIEngine::CheckConnection() {
-  if (HasUsableServerAddress() && IsServerRunning())
-    // A server elsewhere has just been listed by that check.
-    return ServerAddress().IsLoopback ? FillModels(false) : true;
-  fCatalogue.Forget();
-  return false;
+  return Finish(fConnection.CheckConnection());
 }
 
 bool TKalvorAIEngine::Configure() {
@@ -123,23 +99,7 @@ bool TKalvorAIEngine::Configure() {
 }
 
 bool TKalvorAIEngine::IsConfigured() {
-  ClearLastError();
-  if (!CheckConnection()) {
-    // Only a server on this machine can be started; elsewhere the first answer stands.
-    const TServerAddress& address = ServerAddress();
-    if (address.Failure || !address.IsLoopback)
-      return false;
-    // A server that took the listing and then said nothing runs but hangs: another launch cannot
-    // help it, and a second listing would only double the host's wait.
-    if (LastErrorKind() == TFailureKind::TimedOut)
-      return false;
-    StartServer();
-  }
-  // No wait after a launch: a server that is not ready yet is found by a later call. A server
-  // elsewhere was just asked; asking again would only double the wait.
-  if (ServerAddress().IsLoopback && !CheckConnection())
-    return false;
-  return !fCatalogue.Models().empty();
+  return Finish(fConnection.IsConfigured());
 }
 
 bool TKalvorAIEngine::IsConfigurable() {
@@ -151,7 +111,7 @@ bool TKalvorAIEngine::IsNeededAppInstalled(int32_t, std::u16string& InstURI,
   InstURI = kServerDownloadURL;
   // The host's language of registration counts here, not the argument.
   GetLocalizedText(fState->ProgressLanguage, kTextServerNeeded, MsgText);
-  return HasUsableServerAddress() && IsServerRunning();
+  return IsServerRunning();
 }
 
 bool TKalvorAIEngine::SetProgressCallback(TExternalProgressCallback ACallback, int32_t ALang) {

@@ -11,6 +11,7 @@
 #include "ServerAddress.h"
 #include "ServerApi.h"
 #include "ServerClient.h"
+#include "ServerConnection.h"
 #include "TextService.h"
 #include "engine/AIEngine.h"
 #include "net/RESTClient.h"
@@ -170,11 +171,10 @@ private:
 
   // False with the address's failure as LastError when the address cannot be used.
   bool HasUsableServerAddress();
-  bool AnswersListing();
+  // Sets LastError from a check's failure (none: emptied); the check's answer.
+  bool Finish(const TServerConnection::TCheck& ACheck);
 
   TModuleState* fState;
-  std::u16string fServerProgram;
-  std::u16string fLaunchProgram;
   // What the server is asked and how its answers read; every part builds its requests here.
   std::unique_ptr<IServerApi> fApi;
   // The one client every request of the host's thread goes through.
@@ -185,6 +185,7 @@ private:
   std::atomic<bool> fExecCancelled{false};
   TContextWindow fContextWindow{fClient, *fApi, fExecCancelled};
   TTextService fText{*fApi, fClient, fCatalogue, fContextWindow, fExecCancelled};
+  TServerConnection fConnection;
   TInstallFlow fInstall;
   TFailure fLastError;
 };

@@ -1,0 +1,81 @@
+#include "ServerConnection.h"
+
+#include "Catalogue.h"
+
+#include "platform/Launch.h"
+#include "platform/Process.h"
+
+namespace kalvor {
+
+TServerConnection::TCheck TServerConnection::AnswersListing() {
+  // The catalogue's listing has its own silence limit: a host that accepts the connection and
+  // then says nothing does not hold the caller for the hour a generation may take.
+  TCheck check;
+  int32_t status = 0;
+  const bool listed = fCatalogue.Fill(true, check.Failure, &status);
+  check.Ok = listed && status >= 200 && status < 300;
+  return check;
+}
+
+TServerConnection::TCheck TServerConnection::IsServerRunning() {
+  const TServerAddress& address = fClient.Address();
+  if (address.Failure)
+    return {false, address.Failure};
+  // Another machine's processes cannot be seen; there the listing is the check.
+  if (!address.IsLoopback)
+    return AnswersListing();
+  const std::u16string image = ExecutableImageName(fProgram);
+  if (IsProcessRunning(image))
+    return {true, {}};
+  // The check is by name alone: a server started under another name is not found either.
+  return {false,
+          {TFailureKind::NotRunning,
+           u"No model server process runs on this machine: none is named " + image + u"."}};
+}
+
+void TServerConnection::StartServer() {
+  const TServerAddress& address = fClient.Address();
+  if (address.Failure || !address.IsLoopback)
+    return;
+  LaunchDetached(fLaunchProgram, u"serve");
+}
+
+TServerConnection::TCheck TServerConnection::CheckConnection() {
+  TCheck running = IsServerRunning();
+  if (!running.Ok) {
+    fCatalogue.Forget();
+    return running;
+  }
+  // A server elsewhere has just been listed by that check.
+  if (!fClient.Address().IsLoopback)
+    return running;
+  TCheck listed;
+  listed.Ok = fCatalogue.Fill(false, listed.Failure);
+  return listed;
+}
+
+TServerConnection::TCheck TServerConnection::IsConfigured() {
+  TCheck check = CheckConnection();
+  if (!check.Ok) {
+    // Only a server on this machine can be started; elsewhere the first answer stands.
+    const TServerAddress& address = fClient.Address();
+    if (address.Failure || !address.IsLoopback)
+      return check;
+    // A server that took the listing and then said nothing runs but hangs: another launch cannot
+    // help it, and a second listing would only double the host's wait.
+    if (check.Failure.Kind == TFailureKind::TimedOut)
+      return check;
+    StartServer();
+  }
+  // No wait after a launch: a server that is not ready yet is found by a later call. A server
+  // elsewhere was just asked; asking again would only double the wait.
+  if (fClient.Address().IsLoopback) {
+    check = CheckConnection();
+    if (!check.Ok)
+      return check;
+  }
+  check.Ok = !fCatalogue.Models().empty();
+  return check;
+}
+
+} // namespace kalvor
