@@ -2,7 +2,6 @@
 // engine's fixed answers. Requests themselves live with the part that sends them.
 #include "Addresses.h"
 #include "KalvorAIEngine.h"
-#include "KalvorApi.h"
 #include "LocalizedText.h"
 #include "ModelTables.h"
 
@@ -20,6 +19,9 @@ TServerClientSettings ClientSettings(const TKalvorEngineSettings& ASettings) {
     settings.Address = TServerAddress::Default();
     settings.Address->BaseURL = ASettings.BaseURL;
     settings.Address->Host.clear(); // not parsed: whatever the maker named
+    settings.Api = TApiChoice();
+    if (ASettings.Api)
+      settings.Api->Kind = *ASettings.Api;
   }
   return settings;
 }
@@ -34,14 +36,14 @@ TKalvorAIEngine::TKalvorAIEngine() : TKalvorAIEngine(TKalvorEngineSettings{}) {}
 
 TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
     : fState(ASettings.State ? ASettings.State : &GlobalModuleState()),
-      fApi(std::make_unique<TKalvorApi>()),
       fClient(ClientSettings(ASettings), ASettings.ReadAddress),
-      fCatalogue(*fState, fClient, *fApi,
+      fCatalogue(*fState, fClient, fApi,
                  {ASettings.ListingSilenceLimit, ASettings.BackgroundListingSilenceLimit}),
-      fConnection(fClient, fCatalogue, ServerProgram(ASettings),
+      fText(fApi, fClient, fCatalogue, fContextWindow, fExecCancelled, ASettings.LoadingWaitLimit),
+      fConnection(fClient, fApi, fCatalogue, ServerProgram(ASettings),
                   ASettings.LaunchProgram.empty() ? ServerProgram(ASettings)
                                                   : ASettings.LaunchProgram),
-      fInstall(*fState, fCatalogue, fClient, *fApi,
+      fInstall(*fState, fCatalogue, fClient, fApi,
                {ASettings.PullSilenceLimit, ASettings.DeleteSilenceLimit}) {}
 
 TKalvorAIEngine::~TKalvorAIEngine() = default;

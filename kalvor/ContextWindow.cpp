@@ -55,6 +55,9 @@ int64_t NextPowerOfTwo(int64_t ATokens) {
 }
 
 std::optional<int64_t> TContextWindow::ContextFor(const std::u16string& AModel, int64_t ANeeded) {
+  // A server that picks the context itself is never asked, and told nothing.
+  if (!fApi.SizesContext())
+    return std::nullopt;
   TModelContext& context = fContexts[AModel];
   const bool askedBefore = context.RunningKnown;
   if (!askedBefore)

@@ -31,6 +31,12 @@ void TInstallFlow::ReportProgress(int32_t APos, int32_t AMax, const std::u16stri
 }
 
 TInstallFlow::TResult TInstallFlow::Run(const std::vector<TOptionsItem>& AItems) {
+  if (!fApi.ManagesModels())
+    // Nothing is sent: this API has no downloads or deletions.
+    return {false,
+            {TFailureKind::NotSupported,
+             u"Models cannot be installed or removed through this server's API; install "
+             u"them on the model server itself."}};
   if (!fChoiceRead)
     // Nothing is deleted or pulled on a choice that was only half read.
     return {false,

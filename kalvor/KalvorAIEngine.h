@@ -9,7 +9,7 @@
 #include "InstallFlow.h"
 #include "ModuleState.h"
 #include "ServerAddress.h"
-#include "ServerApi.h"
+#include "ServerApiSwitch.h"
 #include "ServerClient.h"
 #include "ServerConnection.h"
 #include "TextService.h"
@@ -51,9 +51,14 @@ struct TKalvorEngineSettings {
   // Called once, when a request first needs the address; unused when BaseURL is set (that
   // server counts as this machine's). Default: ReadServerAddress.
   std::function<TServerAddress()> ReadAddress;
+  // The API the server at BaseURL speaks; unused without BaseURL (the API is then read with the
+  // address). Default: the server's own.
+  std::optional<TServerApiKind> Api;
   // How long a download or a deletion may stay silent before it fails.
   std::chrono::milliseconds PullSilenceLimit = kPullSilenceLimit;
   std::chrono::milliseconds DeleteSilenceLimit = kDeleteSilenceLimit;
+  // How long a server that says it is still loading the model is asked again.
+  std::chrono::milliseconds LoadingWaitLimit = kLoadingWaitLimit;
   // How long the synchronous and the background model listing may stay silent.
   std::chrono::milliseconds ListingSilenceLimit = kListingSilenceLimit;
   std::chrono::milliseconds BackgroundListingSilenceLimit = kBackgroundListingSilenceLimit;
@@ -145,6 +150,9 @@ public:
   std::u16string ResolveModel(const std::u16string& ARequested);
   std::u16string ResolveVisionModel(const std::u16string& ARequested);
   TCatalogue& Catalogue() { return fCatalogue; }
+  // False when the server's API has no downloads or deletions (the options page then offers
+  // only what the server has).
+  bool ServerManagesModels() const { return fApi.ManagesModels(); }
 
   // --- Errors: LastError is written here only ---
   void SetLastError(const TFailure& AFailure) { fLastError = AFailure; }
@@ -175,16 +183,17 @@ private:
   bool Finish(const TServerConnection::TCheck& ACheck);
 
   TModuleState* fState;
-  // What the server is asked and how its answers read; every part builds its requests here.
-  std::unique_ptr<IServerApi> fApi;
   // The one client every request of the host's thread goes through.
   TServerClient fClient;
+  // What the server is asked and how its answers read, in the API the client's settings name;
+  // every part builds its requests here.
+  TServerApiSwitch fApi{fClient};
   TCatalogue fCatalogue; // after the state, the API and the client it uses
   // Set by CancelExecTask, from any thread, before it cancels the running request; emptied when
   // a text operation starts. A cancel between two requests of one operation is not lost.
   std::atomic<bool> fExecCancelled{false};
-  TContextWindow fContextWindow{fClient, *fApi, fExecCancelled};
-  TTextService fText{*fApi, fClient, fCatalogue, fContextWindow, fExecCancelled};
+  TContextWindow fContextWindow{fClient, fApi, fExecCancelled};
+  TTextService fText;
   TServerConnection fConnection;
   TInstallFlow fInstall;
   TFailure fLastError;

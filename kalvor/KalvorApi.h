@@ -21,6 +21,10 @@ public:
                               const std::u16string& AImage) const override;
   TFailure ReadTextAnswer(bool AGenerate, std::string_view AAnswer,
                           TTextAnswer& AText) const override;
+  bool IsStillLoading(const TServerResult&) const override { return false; }
+  bool MayAnswerLoading() const override { return false; }
+
+  bool HasServerProcess() const override { return true; }
 
   bool SizesContext() const override { return true; }
   TServerRequest RunningModelsRequest() const override;

@@ -42,6 +42,13 @@ std::vector<TOptionsItem> OptionsPageItems(TKalvorAIEngine& AEngine) {
   std::vector<TOptionsItem> items;
   items.reserve(std::size(KnownModels) + installed.size());
   std::unordered_set<std::u16string> used;
+  if (!AEngine.ServerManagesModels()) {
+    // Nothing can be installed from here: the page offers what the server has, each checked.
+    for (size_t i = 0; i < installed.size(); ++i)
+      items.push_back(
+          {UniqueText(ShownText(installed[i].DisplayName), used), installed[i].ID, true, {i}});
+    return items;
+  }
   for (const auto& known : KnownModels) {
     TOptionsItem item;
     item.Text = UniqueText(ShownText(known.DisplayName), used);

@@ -57,7 +57,9 @@ void StartMessage(TJsonBody& ABody, std::u16string_view ARole) {
   ABody.Key("content");
 }
 
-const char16_t* RoleName(TChatRole ARole) {
+} // namespace
+
+const char16_t* ChatRoleName(TChatRole ARole) {
   switch (ARole) {
   case TChatRole::System:
     return u"system";
@@ -68,8 +70,6 @@ const char16_t* RoleName(TChatRole ARole) {
   }
   return u"user";
 }
-
-} // namespace
 
 TSampling SamplingFromParams(const TParamList& AParams) {
   TSampling sampling;
@@ -118,7 +118,7 @@ std::string ChatRequestBody(const std::u16string& AModel, const TSampling& ASamp
   StartChat(body, AModel, ASampling);
   // The server takes system messages as instructions to follow, user messages as the task.
   for (const TChatMessage& message : AMessages) {
-    StartMessage(body, RoleName(message.Role));
+    StartMessage(body, ChatRoleName(message.Role));
     body.String(message.Text);
     body.EndObject();
   }

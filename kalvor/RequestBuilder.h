@@ -34,6 +34,9 @@ std::u16string InstructionPrefix(const TParamList& AParams);
 // earlier answer of the model (a conversation that goes on).
 enum class TChatRole { User, System, Assistant };
 
+// "user", "system", "assistant": the role's name in every API's messages.
+const char16_t* ChatRoleName(TChatRole ARole);
+
 // One message of a chat request.
 struct TChatMessage {
   std::u16string Text;

@@ -41,6 +41,13 @@ public:
   // The answer of a request made by GenerateRequest (AGenerate) or by the two others.
   virtual TFailure ReadTextAnswer(bool AGenerate, std::string_view AAnswer,
                                   TTextAnswer& AText) const = 0;
+  // True when the answer says the server is still loading the model: the request is worth
+  // sending again a little later. MayAnswerLoading is false when no answer ever says so.
+  virtual bool IsStillLoading(const TServerResult& AResult) const = 0;
+  virtual bool MayAnswerLoading() const = 0;
+
+  // --- The server process: false when the server is known only by its answers ---
+  virtual bool HasServerProcess() const = 0;
 
   // --- Context sizing: false when the server picks the context itself ---
   virtual bool SizesContext() const = 0;

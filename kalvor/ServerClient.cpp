@@ -17,8 +17,12 @@ TServerClient::TServerClient(TServerClientSettings ASettings,
   fClient.AcceptCharset = u"UTF-8";
   fClient.UserAgent = kUserAgent;
   fClient.ContentType = kJson;
-  if (fSettings.Address)
+  if (fSettings.Address) {
+    // An address given whole names its API as it stands, the server's own unless said.
+    if (!fSettings.Api)
+      fSettings.Api = TApiChoice();
     UseAddress();
+  }
   fRequest = std::make_unique<TRESTRequest>(fClient, fResponse);
 }
 
@@ -27,6 +31,9 @@ TServerClient::~TServerClient() = default;
 const TServerAddress& TServerClient::Address() {
   if (!fSettings.Address) {
     fSettings.Address = fReadAddress ? fReadAddress() : ReadServerAddress();
+    if (!fSettings.Api)
+      fSettings.Api = ReadApiChoice();
+    ApplyApiChoice(*fSettings.Api, *fSettings.Address);
     fSettings.Proxy = ReadProxyFor(*fSettings.Address);
     UseAddress();
   }
@@ -80,7 +87,17 @@ TServerResult TServerClient::Send(TServerRequest ARequest,
 }
 
 void TServerClient::Cancel() {
+  {
+    // Under the lock: a waiter is either before its check of the stop flag or already waiting.
+    std::lock_guard<std::mutex> lock(fWaitLock);
+    fWaitEnd.notify_all();
+  }
   fRequest->Cancel();
+}
+
+bool TServerClient::Wait(std::chrono::milliseconds ADuration, const std::atomic<bool>& AStop) {
+  std::unique_lock<std::mutex> lock(fWaitLock);
+  return !fWaitEnd.wait_for(lock, ADuration, [&AStop] { return AStop.load(); });
 }
 
 } // namespace kalvor

@@ -4,6 +4,7 @@
 // what the result means and sets the engine's error text once, from it.
 #pragma once
 
+#include "ApiChoice.h"
 #include "ProxySetting.h"
 #include "ServerAddress.h"
 
@@ -12,9 +13,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -43,6 +46,8 @@ struct TServerClientSettings {
   // counts for it (none for a server on this machine).
   std::optional<TServerAddress> Address;
   TProxySetting Proxy;
+  // The API the server speaks; read with the address when that is read, else the server's own.
+  std::optional<TApiChoice> Api;
   std::chrono::milliseconds ConnectTimeout{5000};
   std::chrono::milliseconds Silence{3600000}; // a generation on a slow machine may take that long
 };
@@ -64,14 +69,21 @@ public:
   // out, so a cancel between two requests of an operation is not lost. The request is taken
   // whole, so a large body is moved, never copied.
   TServerResult Send(TServerRequest ARequest, const std::atomic<bool>* AStop = nullptr) noexcept;
-  // Any thread: the request that runs now fails as cancelled. Does not block.
+  // Any thread: the request that runs now fails as cancelled, and a Wait ends. Does not block.
   void Cancel();
+  // Waits ADuration on the host's thread unless AStop is set or Cancel is called first; false
+  // when the wait was cut short.
+  bool Wait(std::chrono::milliseconds ADuration, const std::atomic<bool>& AStop);
 
   // The address, read on the first call (host thread), and the proxy setting read with it.
   const TServerAddress& Address();
   const TProxySetting& Proxy() {
     Address();
     return fSettings.Proxy;
+  }
+  const TApiChoice& Api() {
+    Address();
+    return *fSettings.Api;
   }
   // The settings with the address read, for a client on another thread.
   TServerClientSettings SettingsForWorker();
@@ -85,6 +97,8 @@ private:
   TRESTClient fClient;
   TRESTResponse fResponse;
   std::unique_ptr<TRESTRequest> fRequest;
+  std::mutex fWaitLock;
+  std::condition_variable fWaitEnd;
 };
 
 } // namespace kalvor

@@ -17,12 +17,16 @@ TServerConnection::TCheck TServerConnection::AnswersListing() {
   return check;
 }
 
+bool TServerConnection::IsKnownByAnswersOnly() {
+  return !fClient.Address().IsLoopback || !fApi.HasServerProcess();
+}
+
 TServerConnection::TCheck TServerConnection::IsServerRunning() {
   const TServerAddress& address = fClient.Address();
   if (address.Failure)
     return {false, address.Failure};
   // Another machine's processes cannot be seen; there the listing is the check.
-  if (!address.IsLoopback)
+  if (IsKnownByAnswersOnly())
     return AnswersListing();
   const std::u16string image = ExecutableImageName(fProgram);
   if (IsProcessRunning(image))
@@ -34,8 +38,7 @@ TServerConnection::TCheck TServerConnection::IsServerRunning() {
 }
 
 void TServerConnection::StartServer() {
-  const TServerAddress& address = fClient.Address();
-  if (address.Failure || !address.IsLoopback)
+  if (fClient.Address().Failure || IsKnownByAnswersOnly())
     return;
   LaunchDetached(fLaunchProgram, u"serve");
 }
@@ -46,8 +49,8 @@ TServerConnection::TCheck TServerConnection::CheckConnection() {
     fCatalogue.Forget();
     return running;
   }
-  // A server elsewhere has just been listed by that check.
-  if (!fClient.Address().IsLoopback)
+  // A server known by its answers has just been listed by that check.
+  if (IsKnownByAnswersOnly())
     return running;
   TCheck listed;
   listed.Ok = fCatalogue.Fill(false, listed.Failure);
@@ -58,8 +61,7 @@ TServerConnection::TCheck TServerConnection::IsConfigured() {
   TCheck check = CheckConnection();
   if (!check.Ok) {
     // Only a server on this machine can be started; elsewhere the first answer stands.
-    const TServerAddress& address = fClient.Address();
-    if (address.Failure || !address.IsLoopback)
+    if (fClient.Address().Failure || IsKnownByAnswersOnly())
       return check;
     // A server that took the listing and then said nothing runs but hangs: another launch cannot
     // help it, and a second listing would only double the host's wait.
@@ -69,7 +71,7 @@ TServerConnection::TCheck TServerConnection::IsConfigured() {
   }
   // No wait after a launch: a server that is not ready yet is found by a later call. A server
   // elsewhere was just asked; asking again would only double the wait.
-  if (fClient.Address().IsLoopback) {
+  if (!IsKnownByAnswersOnly()) {
     check = CheckConnection();
     if (!check.Ok)
       return check;

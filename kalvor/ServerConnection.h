@@ -3,6 +3,7 @@
 // Each check returns its answer and the failure the user should read; it sets no error text.
 #pragma once
 
+#include "ServerApi.h"
 #include "ServerClient.h"
 
 #include <string>
@@ -20,13 +21,13 @@ public:
 
   // AProgram: the server's program name ("kalvor": image name "kalvor.exe" on Windows);
   // ALaunchProgram: what StartServer runs. AClient and ACatalogue MUST outlive the object.
-  TServerConnection(TServerClient& AClient, TCatalogue& ACatalogue, std::u16string AProgram,
-                    std::u16string ALaunchProgram)
-      : fClient(AClient), fCatalogue(ACatalogue), fProgram(std::move(AProgram)),
+  TServerConnection(TServerClient& AClient, const IServerApi& AApi, TCatalogue& ACatalogue,
+                    std::u16string AProgram, std::u16string ALaunchProgram)
+      : fClient(AClient), fApi(AApi), fCatalogue(ACatalogue), fProgram(std::move(AProgram)),
         fLaunchProgram(std::move(ALaunchProgram)) {}
 
-  // On this machine: whether the server process exists. Elsewhere: whether the server answers
-  // the listing, which then becomes the installed-model list.
+  // On this machine: whether the server process exists. Elsewhere, or for an API without a
+  // server process: whether the server answers the listing, which then becomes the list.
   TCheck IsServerRunning();
   // Launches the server on this machine; elsewhere nothing. Does not wait for it.
   void StartServer();
@@ -39,7 +40,12 @@ public:
 private:
   TCheck AnswersListing();
 
+  // A server known only by its answers: elsewhere, or speaking an API without a process of
+  // its own to look for. The listing is then the check, and nothing is launched.
+  bool IsKnownByAnswersOnly();
+
   TServerClient& fClient;
+  const IServerApi& fApi;
   TCatalogue& fCatalogue;
   std::u16string fProgram;
   std::u16string fLaunchProgram;

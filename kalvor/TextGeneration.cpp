@@ -66,8 +66,18 @@ TFailure ReadReply(const IServerApi& AApi, const TServerResult& AResult, bool AG
 TFailure TTextService::Send(TServerRequest ARequest, bool AGenerate, bool ARequireComplete,
                             std::u16string& OutStr) {
   OutStr.clear();
-  const TServerResult result = fClient.Send(std::move(ARequest), &fStop);
-  return ReadReply(fApi, result, AGenerate, ARequireComplete, OutStr);
+  if (!fApi.MayAnswerLoading())
+    return ReadReply(fApi, fClient.Send(std::move(ARequest), &fStop), AGenerate, ARequireComplete,
+                     OutStr);
+  // A server that is still loading the model is asked again, for a bounded time.
+  const auto giveUp = std::chrono::steady_clock::now() + fLoadingWait;
+  const auto pause = std::min<std::chrono::milliseconds>(kLoadingRetryPause, fLoadingWait / 4);
+  for (;;) {
+    TServerResult result = fClient.Send(ARequest, &fStop);
+    if (!fApi.IsStillLoading(result) || std::chrono::steady_clock::now() + pause >= giveUp ||
+        !fClient.Wait(pause, fStop))
+      return ReadReply(fApi, result, AGenerate, ARequireComplete, OutStr);
+  }
 }
 
 TFailure TTextService::Generate(const std::u16string& S, const std::u16string& AParams,

@@ -8,10 +8,16 @@
 #include "ServerClient.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace kalvor {
+
+// A server may take a minute or two to load a large model into memory before it answers.
+inline constexpr std::chrono::milliseconds kLoadingWaitLimit{120000};
+// How often such a server is asked again.
+inline constexpr std::chrono::milliseconds kLoadingRetryPause{1000};
 
 class TCatalogue;
 class TContextWindow;
@@ -21,9 +27,13 @@ public:
   // All MUST outlive the service. AStop is the operation's stop flag, which CancelExecTask sets
   // from any thread; every request of an operation reads it. Host thread only, one call at a
   // time; each call blocks until the server has answered.
+  // ALoadingWait bounds how long a server that says it is still loading the model is asked
+  // again.
   TTextService(const IServerApi& AApi, TServerClient& AClient, TCatalogue& ACatalogue,
-               TContextWindow& AContext, const std::atomic<bool>& AStop)
-      : fApi(AApi), fClient(AClient), fCatalogue(ACatalogue), fContext(AContext), fStop(AStop) {}
+               TContextWindow& AContext, const std::atomic<bool>& AStop,
+               std::chrono::milliseconds ALoadingWait)
+      : fApi(AApi), fClient(AClient), fCatalogue(ACatalogue), fContext(AContext), fStop(AStop),
+        fLoadingWait(ALoadingWait) {}
 
   // Each fills OutStr (empty on failure) and returns the failure, none on success.
   TFailure Generate(const std::u16string& S, const std::u16string& AParams, std::u16string& OutStr);
@@ -57,6 +67,7 @@ private:
   TCatalogue& fCatalogue;
   TContextWindow& fContext;
   const std::atomic<bool>& fStop;
+  std::chrono::milliseconds fLoadingWait;
   TComplexAction fAction;
 };
 

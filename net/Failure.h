@@ -28,6 +28,7 @@ enum class TFailureKind {
   LostTags,        // a translation lost, changed or added a tag, also when asked again
   UnknownLanguage, // a language code that names no language
   NoOutput,        // the host gave no location for a result
+  NotSupported,    // the server's API has no such operation
   Internal,        // a failure inside the library that no rule above covers
 };
 
