@@ -73,10 +73,11 @@ TFailure TTextService::Send(TServerRequest ARequest, bool AGenerate, bool ARequi
   const auto giveUp = std::chrono::steady_clock::now() + fLoadingWait;
   const auto pause = std::min<std::chrono::milliseconds>(kLoadingRetryPause, fLoadingWait / 4);
   for (;;) {
-    TServerResult result = fClient.Send(ARequest, &fStop);
-    if (!fApi.IsStillLoading(result) || std::chrono::steady_clock::now() + pause >= giveUp ||
-        !fClient.Wait(pause, fStop))
+    const TServerResult result = fClient.Send(ARequest, &fStop);
+    if (!fApi.IsStillLoading(result) || std::chrono::steady_clock::now() + pause >= giveUp)
       return ReadReply(fApi, result, AGenerate, ARequireComplete, OutStr);
+    if (!fClient.Wait(pause, fStop))
+      return {TFailureKind::Cancelled, u"The request was cancelled."};
   }
 }
 

@@ -24,7 +24,10 @@ protected:
   TModuleState State;
 
   void SetUp() override { Server.Reset(R"(["llama3.2:latest"])"); }
-  void TearDown() override { test::SetTestEnvironment("KALVOR_HOST", nullptr); }
+  void TearDown() override {
+    test::SetTestEnvironment("KALVOR_HOST", nullptr);
+    test::SetTestEnvironment("KALVOR_API", nullptr);
+  }
 };
 
 TEST_F(EngineAddressTest, EveryRequestGoesToTheAddressInTheVariable) {
@@ -53,16 +56,16 @@ TEST_F(EngineAddressTest, EveryRequestGoesToTheAddressInTheVariable) {
   std::vector<std::string> seen;
   for (const auto& request : requests)
     seen.push_back(request.Method + " " + request.Path);
-  EXPECT_EQ(seen, (std::vector<std::string>{"GET /api/tags", "GET /api/ps", "POST /api/generate",
-                                            "POST /api/chat", "DELETE /api/delete",
-                                            "POST /api/pull"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"GET /api/tags", "GET /api/ps", "POST /api/generate",
+                                      "POST /api/chat", "DELETE /api/delete", "POST /api/pull"}));
   for (const auto& request : requests)
     EXPECT_EQ(request.Headers.at("host"), Server.HostPort());
 }
 
-TEST_F(EngineAddressTest, UnusableAddressFailsEveryOperationQuotingIt) {
-  const std::string log = test::PrepareLaunchProbe();
-  test::SetTestEnvironment("KALVOR_HOST", "127.0.0.1:99999");
+// Every server operation of an engine reading its settings fails with AError, sends nothing
+// and starts no background listing.
+void ExpectEveryOperationFails(TModuleState& AState, const std::string& AError) {
   using TOperation = std::function<bool(TKalvorAIEngine&)>;
   std::u16string out, uri, message;
   struct TCase {
@@ -93,16 +96,22 @@ TEST_F(EngineAddressTest, UnusableAddressFailsEveryOperationQuotingIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    State.InstalledModels = {{u"llama3.2:latest", u"Llama 3.2"}};
-    TKalvorAIEngine engine(TKalvorEngineSettings{u"", u"kalvor", &State, u"kalvor-probe"});
+    AState.InstalledModels = {{u"llama3.2:latest", u"Llama 3.2"}};
+    TKalvorAIEngine engine(TKalvorEngineSettings{u"", u"kalvor", &AState, u"kalvor-probe"});
     EXPECT_FALSE(c.Run(engine));
-    EXPECT_EQ(Narrow(engine.GetLastEngineError()),
-              "The model server address \"127.0.0.1:99999\" set in KALVOR_HOST cannot be used: "
-              "the port must be a number from 1 to 65535.");
+    EXPECT_EQ(Narrow(engine.GetLastEngineError()), AError);
     EXPECT_EQ(engine.ServerAddress().Failure.Kind, TFailureKind::BadAddress);
     EXPECT_TRUE(engine.Init());
     EXPECT_FALSE(engine.Catalogue().IsListingInFlight());
   }
+}
+
+TEST_F(EngineAddressTest, UnusableAddressFailsEveryOperationQuotingIt) {
+  const std::string log = test::PrepareLaunchProbe();
+  test::SetTestEnvironment("KALVOR_HOST", "127.0.0.1:99999");
+  ExpectEveryOperationFails(
+      State, "The model server address \"127.0.0.1:99999\" set in KALVOR_HOST cannot be used: "
+             "the port must be a number from 1 to 65535.");
   EXPECT_EQ(Server.Requests().size(), 0u);
 
   // A launch the engine may make shows that the ones before it made none.
@@ -111,6 +120,24 @@ TEST_F(EngineAddressTest, UnusableAddressFailsEveryOperationQuotingIt) {
                                               &State, u"kalvor-probe"});
   EXPECT_FALSE(local.IsConfigured());
   EXPECT_EQ(test::WaitForProbeLog(log, 10000), "serve\n");
+}
+
+TEST_F(EngineAddressTest, UnknownApiFailsEveryOperationQuotingIt) {
+  test::SetTestEnvironment("KALVOR_HOST", Server.HostPort().c_str());
+  test::SetTestEnvironment("KALVOR_API", "openai-v2");
+  ExpectEveryOperationFails(State, "The server API \"openai-v2\" set in KALVOR_API is not known: "
+                                   "use \"kalvor\" or \"openai\".");
+  EXPECT_EQ(Server.Requests().size(), 0u);
+}
+
+TEST_F(EngineAddressTest, TheOpenAiApiFollowsThePrefix) {
+  test::SetTestEnvironment("KALVOR_HOST", ("http://" + Server.HostPort() + "/gw/").c_str());
+  test::SetTestEnvironment("KALVOR_API", "OpenAI");
+  TKalvorAIEngine engine(TKalvorEngineSettings{u"", u"kalvor", &State});
+  EXPECT_EQ(Narrow(engine.ServerAddress().BaseURL), "http://" + Server.HostPort() + "/gw/v1");
+  Server.Script(R"([{"path":"/gw/v1/models","body":"{\"data\":[{\"id\":\"m1\"}]}"}])");
+  EXPECT_TRUE(engine.CheckConnection()) << Narrow(engine.GetLastEngineError());
+  EXPECT_EQ(engine.SupportedModelIDs(), u"m1");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/TestText.h"
 
 #include "kalvor/Addresses.h"
+#include "kalvor/ApiChoice.h"
 #include "kalvor/ServerAddress.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,41 @@ TEST(ServerAddressTest, RegistryValueOfAnotherFormFailsNamingIt) {
       EXPECT_NE(text.find(u"Software\\Kalvor\\Plugin\\Host"), std::u16string::npos);
       EXPECT_NE(text.find(c.Reason), std::u16string::npos);
       EXPECT_EQ(text.find(u'\0'), std::u16string::npos);
+    }
+  }
+}
+
+TEST(ServerAddressTest, TheApiChoiceAndItsAddress) {
+  struct TCase {
+    std::optional<TRegistryValue> Value;
+    bool Refused;
+    TServerApiKind Kind;
+    const char16_t* BaseURL; // of the default address under that choice
+  } cases[] = {
+      {std::nullopt, false, TServerApiKind::Kalvor, u"http://127.0.0.1:11434/api"},
+      {TRegistryValue{true, u"", u"REG_SZ"}, false, TServerApiKind::Kalvor,
+       u"http://127.0.0.1:11434/api"},
+      {TRegistryValue{true, u"kalvor", u"REG_SZ"}, false, TServerApiKind::Kalvor,
+       u"http://127.0.0.1:11434/api"},
+      {TRegistryValue{true, u"OpenAI", u"REG_SZ"}, false, TServerApiKind::OpenAi,
+       u"http://127.0.0.1:11434/v1"},
+      {TRegistryValue{true, u"openai ", u"REG_SZ"}, true, TServerApiKind::Kalvor, u""},
+      {TRegistryValue{true, std::u16string(u"openai\0x", 8), u"REG_SZ"}, true,
+       TServerApiKind::Kalvor, u""},
+      {TRegistryValue{false, u"", u"REG_DWORD"}, true, TServerApiKind::Kalvor, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value ? Utf16ToUtf8(c.Value->Text) : "missing");
+    const TApiChoice choice = RegistryApiChoice(c.Value);
+    EXPECT_EQ(choice.Failure.Failed(), c.Refused);
+    EXPECT_EQ(choice.Kind, c.Kind);
+    TServerAddress address = TServerAddress::Default();
+    ApplyApiChoice(choice, address);
+    EXPECT_EQ(address.BaseURL, c.BaseURL);
+    EXPECT_EQ(address.Failure.Failed(), c.Refused);
+    if (c.Refused) {
+      EXPECT_NE(address.Failure.Text.find(u"Plugin\\Api"), std::u16string::npos)
+          << Utf16ToUtf8(address.Failure.Text);
     }
   }
 }
