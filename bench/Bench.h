@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kalvor::bench {
 
@@ -43,6 +44,20 @@ struct TTranslateResult {
 bool MeasureTranslate(TPluginLibrary& ALibrary, TBenchServer& AServer, const std::string& AChatURL,
                       size_t ATextBytes, size_t ARuns, TTranslateResult& AResult,
                       std::string& AError);
+
+struct TAnswerSizeResult {
+  size_t Bytes = 0;
+  size_t Runs = 0;
+  double LibraryNsPerByte = 0; // the REST request: CPU of the receiving thread, median
+  double CurlNsPerByte = 0;    // a bare reused libcurl handle into a fresh string, median
+  double LibraryFaults = 0;    // minor page faults of the receiving thread per call, median
+  double CurlFaults = 0;
+};
+
+// GET answers of each size in ASizes from the bench server at ABaseURL ("http://host:port").
+bool MeasureAnswerSizes(const std::string& ABaseURL, const std::vector<size_t>& ASizes,
+                        size_t ARuns, std::vector<TAnswerSizeResult>& AResults,
+                        std::string& AError);
 
 struct TListingResult {
   size_t Models = 0;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <strings.h>
@@ -34,6 +35,25 @@ bool SendAll(int ASocket, const std::string& AData) {
     if (n <= 0)
       return false;
     sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// "GET /bench/fill/<bytes> ": an answer of that many bytes, for the answer-size figures.
+constexpr char kFillPath[] = " /bench/fill/";
+
+bool SendFill(int ASocket, size_t ABytes) {
+  static const std::string block(1 << 20, 'x');
+  if (!SendAll(ASocket, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                        "Content-Length: " +
+                            std::to_string(ABytes) + "\r\n\r\n"))
+    return false;
+  while (ABytes > 0) {
+    const size_t part = std::min(ABytes, block.size());
+    const ssize_t n = send(ASocket, block.data(), part, MSG_NOSIGNAL);
+    if (n <= 0)
+      return false;
+    ABytes -= static_cast<size_t>(n);
   }
   return true;
 }
@@ -141,6 +161,12 @@ void TBenchServer::Serve(int ASocket) {
     }
     fLastBodySize = length;
     ++fRequests;
+    if (const size_t fill = headers.find(kFillPath); fill != std::string::npos) {
+      if (!SendFill(ASocket,
+                    std::strtoull(headers.c_str() + fill + sizeof kFillPath - 1, nullptr, 10)))
+        return;
+      continue;
+    }
     const std::string& reply = headers.find(" /api/generate ") != std::string::npos ? kGenerateReply
                                : headers.find(" /api/chat ") != std::string::npos   ? kChatReply
                                                                                     : kTagsReply;

@@ -1,6 +1,7 @@
 // A minimal model-server stand-in for the benchmark: HTTP/1.1 with keep-alive on the loopback
 // host, one thread per connection, answering every request at once with a fixed small JSON
-// reply. It reads and discards request bodies; it is no test double and checks nothing.
+// reply (or, for GET /bench/fill/<bytes>, that many bytes). It reads and discards request bodies;
+// it is no test double and checks nothing.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,7 @@
 #include "ProcessStats.h"
 
+#include <sys/resource.h>
+
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -23,6 +25,12 @@ double ThreadCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+long ThreadMinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
 }
 
 size_t ResidentBytes() {

@@ -9,6 +9,9 @@ namespace kalvor::bench {
 // CPU seconds the calling thread has used.
 double ThreadCpuSeconds();
 
+// Minor page faults of the calling thread so far.
+long ThreadMinorFaults();
+
 // Resident set size and its peak since the last reset, in bytes (0 when /proc is unreadable).
 size_t ResidentBytes();
 size_t PeakResidentBytes();

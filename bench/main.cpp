@@ -6,10 +6,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace kalvor;
 using namespace kalvor::bench;
@@ -18,7 +20,7 @@ namespace {
 
 constexpr int kEnginePort = 11434; // the library's engine always talks to this port
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr double kRatioTarget = 1.2;
+constexpr double kRatioTarget = 1.1;
 constexpr double kThroughputTarget = 300; // MiB of text per CPU second
 constexpr double kMemoryTarget = 8;       // peak extra memory per byte of text
 
@@ -29,6 +31,30 @@ const char* Verdict(bool AMet) {
 void Usage() {
   std::fprintf(stderr, "usage: kalvor-bench [--library PATH] [--calls N] [--text-mib N] "
                        "[--runs N] [--listing-models N]\n");
+}
+
+// Per byte, a 32 MiB answer may cost this much more than an 8 MiB one and still count as linear.
+constexpr double kLinearSlack = 1.25;
+
+bool ReportAnswerSizes(size_t ARuns) {
+  const std::vector<size_t> sizes = {8u << 20, 16u << 20, 32u << 20};
+  std::vector<TAnswerSizeResult> results;
+  std::string error;
+  if (!MeasureAnswerSizes("http://127.0.0.1:" + std::to_string(kEnginePort), sizes,
+                          std::max<size_t>(ARuns, 7), results, error)) {
+    std::fprintf(stderr, "kalvor-bench: answer sizes: %s\n", error.c_str());
+    return false;
+  }
+  std::printf("Answers received by the REST request, CPU of the receiving thread, median of %zu\n",
+              results.front().Runs);
+  for (const TAnswerSizeResult& r : results)
+    std::printf("  %2zu MiB  %5.2f ns/byte  %7.0f page faults   reference libcurl into a fresh "
+                "string %5.2f ns/byte  %7.0f page faults\n",
+                r.Bytes >> 20, r.LibraryNsPerByte, r.LibraryFaults, r.CurlNsPerByte, r.CurlFaults);
+  const double growth = results.back().LibraryNsPerByte / results.front().LibraryNsPerByte;
+  std::printf("  per-byte cost 32 MiB / 8 MiB %.2f (target <= %.2f: %s)\n\n", growth, kLinearSlack,
+              Verdict(growth <= kLinearSlack));
+  return true;
 }
 
 } // namespace
@@ -90,6 +116,9 @@ int main(int argc, char** argv) {
               trip.CurlMedianUs, trip.CurlP90Us, trip.CurlCpuUs);
   std::printf("  ratio %.2f (target <= %.1f: %s)\n\n", ratio, kRatioTarget,
               Verdict(ratio <= kRatioTarget));
+
+  if (!ReportAnswerSizes(runs))
+    return 1;
 
   TTranslateResult translate;
   const std::string chatURL = "http://127.0.0.1:" + std::to_string(kEnginePort) + "/api/chat";

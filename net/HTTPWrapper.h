@@ -1,7 +1,8 @@
 // A small blocking HTTP client with the module-wide proxy settings (HTTPModule.h), GET of http(s)
 // and file:/// addresses, POST whose answer body is pushed to one receiver as it arrives, and a
-// progress callback that can abort the transfer. Used for model downloads only; the engine's own
-// requests go through the REST client, whose proxy the engine sets beside this module's mode.
+// progress callback that can abort the transfer. A thin front over the one transfer
+// (Transfer.h) that adds the proxy fallback order; it sets no transfer rule of its own. Used for
+// model downloads only; the engine's own requests go through the REST client.
 #pragma once
 
 #include "Failure.h"

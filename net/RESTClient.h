@@ -1,16 +1,16 @@
 // The REST objects the engine talks to its model server with: a client (base address, common
-// headers, time-outs), a request (method, resource, body; executed synchronously and cancellable
-// from another thread) and a response. Transport is libcurl; nothing here knows about JSON.
+// headers, time-outs, one proxy or none), a request (method, resource, body; executed
+// synchronously and cancellable from another thread) and a response. A thin front over the one
+// transfer (Transfer.h): no proxy fallbacks, no redirects followed, nothing about JSON.
 #pragma once
 
 #include "Failure.h"
 #include "ProxyAddress.h"
+#include "Transfer.h"
+#include "TransferCancel.h"
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -37,11 +37,9 @@ struct TRESTClient {
   long ReadTimeoutMs = 0;
   // None: a direct connection, whatever the environment's proxy variables say.
   std::optional<TProxyAddress> Proxy;
-  // Runs on the executing thread when an answer with a status of 300 to 499 arrived.
-  std::function<void(const TRESTResponse&)> OnHTTPProtocolError;
 };
 
-enum class TRESTMethod { Get, Post, Put, Delete };
+using TRESTMethod = THTTPMethod;
 
 class TRESTRequest {
 public:
@@ -55,12 +53,7 @@ public:
   std::u16string Accept;
   std::u16string AcceptCharset;
   long ConnectTimeoutMs = 0; // 0: the client's value
-  long ReadTimeoutMs = 0;
-
-  // Run on the executing thread: after every execution that returned normally, and (before it)
-  // when the answer has a status of 300 to 499.
-  std::function<void()> OnAfterExecute;
-  std::function<void(const TRESTResponse&)> OnHTTPProtocolError;
+  long ReadTimeoutMs = 0;    // a silence limit: nothing received or sent for this long
 
   void ClearBody();
   void SetBody(std::string ABody, std::u16string AContentType);
@@ -74,7 +67,8 @@ public:
   // cancellation or a status of 500 and above is the failure returned. Never throws. Not
   // reentrant: one execution per request object at a time. With AStop, an operation's own stop
   // flag that its canceller sets before calling Cancel, a cancel that came before the transfer
-  // started is not lost: the request then fails as cancelled without being sent.
+  // started is not lost: the request then fails as cancelled without being sent. The connection
+  // stays open for the next execution of the same request object.
   TFailure Execute(const std::atomic<bool>* AStop = nullptr) noexcept;
 
   // Asks a running Execute to stop; it then fails as cancelled. Callable from any thread, also
@@ -84,34 +78,19 @@ public:
   TRESTClient& Client() { return fClient; }
   TRESTResponse& Response() { return fResponse; }
 
+  // Connections the last execution had to open; 0 when it reused the one before.
+  long NewConnections() const { return fNewConnections; }
+
 private:
-  struct TTransfer;
   TFailure Perform(const std::atomic<bool>* AStop);
+  TTransferRequest MakeTransferRequest();
   TRESTClient& fClient;
   TRESTResponse& fResponse;
   std::string fBody;
   std::u16string fBodyContentType;
-  std::unique_ptr<TTransfer> fTransfer; // created on first Execute
-  std::mutex fCancelLock;               // guards fRunning, fCancelled and the wake-up
-  bool fRunning = false;
-  std::atomic<bool> fCancelled{false};
-};
-
-// Gives ARequest another read time-out for one scope, for a request that must not wait as long
-// as the others; the request's own limit is back when the scope ends, however it ends.
-class TScopedReadTimeout {
-public:
-  TScopedReadTimeout(TRESTRequest& ARequest, long AReadTimeoutMs)
-      : fRequest(ARequest), fSaved(ARequest.ReadTimeoutMs) {
-    ARequest.ReadTimeoutMs = AReadTimeoutMs;
-  }
-  ~TScopedReadTimeout() { fRequest.ReadTimeoutMs = fSaved; }
-  TScopedReadTimeout(const TScopedReadTimeout&) = delete;
-  TScopedReadTimeout& operator=(const TScopedReadTimeout&) = delete;
-
-private:
-  TRESTRequest& fRequest;
-  long fSaved;
+  TTransfer fTransfer;
+  TTransferCancel fCancel; // reset when an execution starts
+  long fNewConnections = 0;
 };
 
 } // namespace kalvor
