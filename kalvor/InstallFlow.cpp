@@ -128,8 +128,9 @@ TFailure TInstallFlow::Delete(size_t AIndex) {
 TFailure TInstallFlow::Pull(const std::u16string& AModelID, const std::u16string& ATitle) {
   const TServerAddress& address = fClient.Address();
   const TScopedDownloadProxy proxy(fClient.Proxy(), address.IsLoopback);
-  const TFailure failure = fDownload.Run(address.BaseURL + u"/" + fApi.PullResource(), AModelID,
-                                         fApi.PullBody(AModelID), ATitle, fLimits.PullSilence);
+  const TFailure failure =
+      fDownload.Run(address.BaseURL + u"/" + fApi.PullResource(), AModelID, fApi.PullBody(AModelID),
+                    ATitle, fLimits.PullSilence, fClient.KeyHeaderLines());
   if (failure)
     return failure; // a cancel too: the host asked for it, and the caller records nothing
   try {

@@ -155,7 +155,11 @@ public:
   bool ServerManagesModels() const { return fApi.ManagesModels(); }
 
   // --- Errors: LastError is written here only ---
-  void SetLastError(const TFailure& AFailure) { fLastError = AFailure; }
+  // A key the server echoes back is masked: it never reaches the host.
+  void SetLastError(const TFailure& AFailure) {
+    fLastError = AFailure;
+    fClient.MaskKey(fLastError.Text);
+  }
   void ClearLastError() { fLastError = {}; }
   const std::u16string& LastError() const { return fLastError.Text; }
   TFailureKind LastErrorKind() const { return fLastError.Kind; }

@@ -11,7 +11,8 @@ namespace kalvor {
 
 TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16string& AModelID,
                              const std::string& ABody, const std::u16string& ATitle,
-                             std::chrono::milliseconds ASilenceLimit) {
+                             std::chrono::milliseconds ASilenceLimit,
+                             std::vector<std::string> AHeaderLines) {
   fTitle = ATitle;
   fServerError = {};
   fSucceeded = false;
@@ -23,6 +24,7 @@ TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16strin
   options.Receiver = [this](std::string_view AChunk) { return OnBytes(AChunk); };
   options.SilenceLimit = ASilenceLimit;
   options.Cancel = &fTransferCancel;
+  options.HeaderLines = std::move(AHeaderLines);
   const TFailure failure = PostWithProxyFallback(
       APullURL, ABody,
       [this](THTTPClient& ASender, uint32_t AMsg, int32_t) { OnProgress(ASender, AMsg); },

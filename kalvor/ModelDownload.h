@@ -13,6 +13,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvor {
 
@@ -24,14 +25,15 @@ public:
   // outlive this object.
   explicit TModelDownload(const TModuleState& AState) : fState(AState) {}
 
-  // Pulls AModelID by posting ABody to APullURL, reporting progress under ATitle; blocks on the
+  // Pulls AModelID by posting ABody (with AHeaderLines) to APullURL, reporting progress under
+  // ATitle; blocks on the
   // calling thread, which the host's
   // callback then runs on. Success: the stream said "success" and carried no error line. Else the
   // failure: Cancelled, ServerError with the server's words, the transfer's own, or BadAnswer for
   // a stream that ended without saying how the download went.
   TFailure Run(const std::u16string& APullURL, const std::u16string& AModelID,
                const std::string& ABody, const std::u16string& ATitle,
-               std::chrono::milliseconds ASilenceLimit);
+               std::chrono::milliseconds ASilenceLimit, std::vector<std::string> AHeaderLines = {});
 
   // Any thread, also while nothing runs: the running download ends, and so does every one after
   // it until Rearm. Does not block.

@@ -1,5 +1,8 @@
 #include "ServerClient.h"
 
+#include "net/KeyRefusal.h"
+#include "platform/Utf16.h"
+
 namespace kalvor {
 
 namespace {
@@ -44,6 +47,21 @@ void TServerClient::UseAddress() {
   const TServerAddress& address = *fSettings.Address;
   fClient.BaseURL = address.Failure ? std::u16string() : address.BaseURL;
   fClient.Proxy = ProxyForServer(fSettings.Proxy, address.IsLoopback);
+  fClient.HeaderLines = KeyHeaderLines();
+}
+
+std::vector<std::string> TServerClient::KeyHeaderLines() {
+  if (fSettings.ApiKey.empty())
+    return {};
+  return {"Authorization: Bearer " + fSettings.ApiKey};
+}
+
+void TServerClient::MaskKey(std::u16string& AText) const {
+  if (fSettings.ApiKey.empty())
+    return;
+  const std::u16string key = Utf8ToUtf16(fSettings.ApiKey);
+  for (size_t at = AText.find(key); at != std::u16string::npos; at = AText.find(key, at + 3))
+    AText.replace(at, key.size(), u"***");
 }
 
 TServerClientSettings TServerClient::SettingsForWorker() {
@@ -72,6 +90,10 @@ TServerResult TServerClient::Send(TServerRequest ARequest,
     result.Failure = request.Execute(AStop);
     result.Status = fResponse.StatusCode;
     result.StatusMessage = std::move(fResponse.ErrorMessage);
+    // Sending it again, or asking otherwise, would be refused the same way.
+    if (!result.Failure && (result.Status == 401 || result.Status == 403))
+      result.Failure = {TFailureKind::KeyRefused,
+                        KeyRefusal(!fSettings.ApiKey.empty(), result.StatusMessage)};
     result.Body = std::move(fResponse.RawContent);
     fResponse.Clear();
     // The body copy is not kept: a 10 MiB request must not stay in memory twice.

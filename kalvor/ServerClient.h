@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kalvor {
 
@@ -48,6 +49,9 @@ struct TServerClientSettings {
   TProxySetting Proxy;
   // The API the server speaks; read with the address when that is read, else the server's own.
   std::optional<TApiChoice> Api;
+  // The key every request carries as "Authorization: Bearer <key>"; empty: none. It MUST NOT
+  // appear anywhere else: error texts are masked with MaskKey.
+  std::string ApiKey;
   std::chrono::milliseconds ConnectTimeout{5000};
   std::chrono::milliseconds Silence{3600000}; // a generation on a slow machine may take that long
 };
@@ -85,6 +89,10 @@ public:
     Address();
     return *fSettings.Api;
   }
+  // The header lines that carry the key, for a transfer of another kind (the download).
+  std::vector<std::string> KeyHeaderLines();
+  // AText with the key, where it occurs, replaced by "***"; AText itself before the key is read.
+  void MaskKey(std::u16string& AText) const;
   // The settings with the address read, for a client on another thread.
   TServerClientSettings SettingsForWorker();
 

@@ -30,6 +30,8 @@ std::u16string QuotedAnswer(const std::string& AContent) {
 TFailure ReadReply(const IServerApi& AApi, const TServerResult& AResult, bool AGenerate,
                    bool ARequireComplete, std::u16string& OutStr) {
   OutStr.clear();
+  if (AResult.Failure.Kind == TFailureKind::KeyRefused)
+    return AResult.Failure;
   TTextAnswer answer;
   if (TFailure unread = AApi.ReadTextAnswer(AGenerate, AResult.Body, answer))
     return unread;

@@ -29,6 +29,7 @@ enum class TFailureKind {
   UnknownLanguage, // a language code that names no language
   NoOutput,        // the host gave no location for a result
   NotSupported,    // the server's API has no such operation
+  KeyRefused,      // the server refused the API key, or wants one (401, 403)
   Internal,        // a failure inside the library that no rule above covers
 };
 

@@ -2,6 +2,7 @@
 
 #include "AnswerLimits.h"
 #include "FileAddress.h"
+#include "KeyRefusal.h"
 #include "Transfer.h"
 #include "platform/Utf16.h"
 
@@ -173,7 +174,9 @@ TFailure THTTPWrapper::TImpl::Perform(const std::u16string& AURL, const std::str
   request.SilenceLimit = Options.SilenceLimit;
   request.Receiver = this;
   request.Proxy = Proxy;
-  request.FollowSameOriginRedirects = true;
+  request.HeaderLines.insert(request.HeaderLines.end(), Options.HeaderLines.begin(),
+                             Options.HeaderLines.end());
+  request.FollowSameOriginRedirects = Options.HeaderLines.empty();
   request.Cancel = Options.Cancel;
 
   AbortRequested = false;
@@ -187,6 +190,9 @@ TFailure THTTPWrapper::TImpl::Perform(const std::u16string& AURL, const std::str
     return Aborted();
   if (result.Failure)
     return result.Failure;
+  // Another way to the server would not make it accept the request.
+  if (result.Status == 401 || result.Status == 403)
+    return {TFailureKind::KeyRefused, KeyRefusal(!Options.HeaderLines.empty(), result.StatusLine)};
   if (result.Status < 200 || result.Status >= 300)
     return {TFailureKind::HTTPStatus,
             result.StatusLine.empty()
@@ -286,7 +292,8 @@ TFailure PostWithProxyFallback(const std::u16string& AURL, const std::string& AB
       (wrapper.*sequence[i])();
       failure = wrapper.Post(AURL, ABody);
       // A stop request holds for every way of reaching the server.
-      if (!failure || failure.Kind == TFailureKind::Cancelled)
+      if (!failure || failure.Kind == TFailureKind::Cancelled ||
+          failure.Kind == TFailureKind::KeyRefused)
         return failure;
     }
   } catch (const std::bad_alloc&) {

@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvor {
 
@@ -51,6 +52,9 @@ struct THTTPTransferOptions {
   std::chrono::milliseconds SilenceLimit{0};
   // Stops a transfer from any thread within milliseconds; not owned, MUST outlive the wrapper.
   TTransferCancel* Cancel = nullptr;
+  // Sent with the request as given; a transfer that carries them follows no redirect, so they
+  // reach no other address.
+  std::vector<std::string> HeaderLines;
 };
 
 class THTTPWrapper {

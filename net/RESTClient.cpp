@@ -86,6 +86,8 @@ TTransferRequest TRESTRequest::MakeTransferRequest() {
     addHeader("Content-Type", fBodyContentType.empty() ? fClient.ContentType : fBodyContentType);
   // Large bodies would otherwise wait for a 100-continue answer first.
   request.HeaderLines.push_back("Expect:");
+  request.HeaderLines.insert(request.HeaderLines.end(), fClient.HeaderLines.begin(),
+                             fClient.HeaderLines.end());
   request.UserAgent = Utf16ToUtf8(fClient.UserAgent);
   request.Body = fBody;
   request.ConnectTimeout =

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kalvor {
 
@@ -37,6 +38,8 @@ struct TRESTClient {
   long ReadTimeoutMs = 0;
   // None: a direct connection, whatever the environment's proxy variables say.
   std::optional<TProxyAddress> Proxy;
+  // Sent with every request, as given ("Authorization: Bearer ..."); MUST NOT appear elsewhere.
+  std::vector<std::string> HeaderLines;
 };
 
 using TRESTMethod = THTTPMethod;
