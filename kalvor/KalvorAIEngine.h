@@ -148,7 +148,6 @@ public:
 
   // --- Errors: LastError is written here only ---
   void SetLastError(const TFailure& AFailure) { fLastError = AFailure; }
-  void ClearLastError() { fLastError = {}; }
   const std::u16string& LastError() const { return fLastError.Text; }
   TFailureKind LastErrorKind() const { return fLastError.Kind; }
 
