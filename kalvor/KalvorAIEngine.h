@@ -160,7 +160,6 @@ public:
     fLastError = AFailure;
     fClient.MaskKey(fLastError.Text);
   }
-  void ClearLastError() { fLastError = {}; }
   const std::u16string& LastError() const { return fLastError.Text; }
   TFailureKind LastErrorKind() const { return fLastError.Kind; }
 

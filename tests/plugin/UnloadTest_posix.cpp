@@ -12,6 +12,13 @@
 #include <chrono>
 #include <thread>
 
+// The library is torn down inside dlclose on the worker's thread and loaded again on this one;
+// the dynamic loader's own lock orders the two, which the thread sanitizer cannot see. Read by
+// that sanitizer only.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:KalvorLibraryUnload\n";
+}
+
 namespace kalvor {
 namespace {
 
