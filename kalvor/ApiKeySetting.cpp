@@ -53,22 +53,28 @@ TText ReplaceAll(std::basic_string_view<typename TText::value_type> AText, const
 
 } // namespace
 
+std::u16string ApiKeyProblem(std::string_view AKey) {
+  for (const char c : AKey) {
+    const auto unit = static_cast<unsigned char>(c);
+    if (unit > 0x20 && unit < 0x7F)
+      continue;
+    if (c == '\0')
+      return u"it holds a NUL character.";
+    return u"it holds a space, a line end or another character that is not printable ASCII; "
+           u"the key goes into a request header as it is.";
+  }
+  return {};
+}
+
 TApiKeySetting ParseApiKey(std::string_view AValue, TApiKeySource ASource) {
   TApiKeySetting setting;
   if (AValue.empty())
     return setting;
   setting.Source = ASource;
-  for (const char c : AValue) {
-    const auto unit = static_cast<unsigned char>(c);
-    if (unit > 0x20 && unit < 0x7F)
-      continue;
-    const std::u16string reason =
-        c == '\0' ? u"it holds a NUL character."
-                  : u"it holds a space, a line end or another character that is not printable "
-                    u"ASCII; the key goes into a request header as it is.";
+  if (const std::u16string problem = ApiKeyProblem(AValue); !problem.empty()) {
     setting.Failure = {TFailureKind::BadAddress, u"The API key set in " +
                                                      ApiKeySourceName(ASource) +
-                                                     u" cannot be used: " + reason};
+                                                     u" cannot be used: " + problem};
     return setting;
   }
   setting.Key = std::string(AValue);

@@ -26,6 +26,10 @@ struct TApiKeySetting {
   bool IsSet() const { return !Key.empty(); }
 };
 
+// Why AKey cannot go into a request header as it is ("it holds a NUL character.", ...), or
+// empty when it can: printable ASCII without spaces. Never quotes the key.
+std::u16string ApiKeyProblem(std::string_view AKey);
+
 // The key in AValue checked for a header: printable ASCII, no space. An empty value counts as not
 // set. The failure names ASource and says what is wrong, without quoting the value.
 TApiKeySetting ParseApiKey(std::string_view AValue, TApiKeySource ASource);
