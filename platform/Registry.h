@@ -18,6 +18,7 @@ struct TRegistryValue {
   bool IsText = false; // REG_SZ
   std::u16string Text; // for REG_SZ: every code unit, NULs inside included, trailing ones not
   std::u16string Type; // the type's name: "REG_SZ", "REG_DWORD", ...
+  std::string Bytes;   // for REG_BINARY: the bytes as stored; empty for every other type
 };
 // The value under HKEY_CURRENT_USER\AKey; nullopt when the key or value is missing.
 std::optional<TRegistryValue> ReadUserRegistryValue(std::u16string_view AKey,

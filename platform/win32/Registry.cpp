@@ -64,6 +64,8 @@ std::optional<TRegistryValue> ReadUserRegistryValue(std::u16string_view AKey,
       result.Text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
     while (!result.Text.empty() && result.Text.back() == u'\0')
       result.Text.pop_back();
+  } else if (type == REG_BINARY) {
+    result.Bytes.assign(reinterpret_cast<const char*>(data.data()), size);
   }
   return result;
 }

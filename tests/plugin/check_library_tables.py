@@ -29,18 +29,19 @@ KNOWN_IMPORTS = {
             CreateSemaphoreA CreateThread CreateToolhelp32Snapshot DeleteCriticalSection
             DuplicateHandle EnterCriticalSection FileTimeToSystemTime FindResourceW FormatMessageA
             FormatMessageW FreeLibrary FreeLibraryAndExitThread GetCurrentProcess
-            GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetEnvironmentVariableA
+            GetConsoleMode GetCurrentProcessId GetCurrentThread GetCurrentThreadId
+            GetEnvironmentVariableA
             GetEnvironmentVariableW GetFileSizeEx GetHandleInformation GetLastError GetLocaleInfoW GetModuleHandleA
             GetModuleFileNameW GetModuleHandleExW GetModuleHandleW GetProcAddress
             GetProcessAffinityMask
-            GetProcessTimes GetStartupInfoA GetSystemDirectoryA GetSystemTimeAdjustment
+            GetProcessTimes GetStartupInfoA GetStdHandle GetSystemDirectoryA GetSystemTimeAdjustment
             GetSystemTimeAsFileTime GetThreadContext GetThreadPriority GetThreadTimes GetTickCount
             InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent LeaveCriticalSection
             LoadLibraryA LoadLibraryW LoadResource LocalFree LockResource MoveFileExA
             MultiByteToWideChar OpenProcess
             OutputDebugStringA Process32FirstW Process32NextW QueryPerformanceCounter
             QueryPerformanceFrequency RaiseException ReadFile ReleaseSemaphore
-            RemoveVectoredExceptionHandler ResetEvent ResumeThread SetConsoleCtrlHandler SetEvent
+            RemoveVectoredExceptionHandler ResetEvent ResumeThread SetConsoleCtrlHandler SetConsoleMode SetEvent
             SetLastError SetProcessAffinityMask SetSystemTime SetThreadContext SetThreadPriority
             SetUnhandledExceptionFilter SizeofResource Sleep SleepEx SuspendThread TlsAlloc
             TlsGetValue
@@ -49,13 +50,15 @@ KNOWN_IMPORTS = {
             WaitForSingleObjectEx WideCharToMultiByte""",
         "advapi32.dll": """
             CryptAcquireContextA CryptCreateHash CryptDestroyHash CryptGetHashParam CryptHashData
-            CryptReleaseContext RegCloseKey RegOpenKeyExW RegQueryValueExW""",
+            CryptReleaseContext RegCloseKey RegCreateKeyExW RegDeleteValueW RegOpenKeyExW
+            RegQueryValueExW RegSetValueExW""",
         "crypt32.dll": """
             CertAddCertificateContextToStore CertCloseStore CertCreateCertificateChainEngine
             CertEnumCertificatesInStore CertFindCertificateInStore CertFindExtension
             CertFreeCertificateChain CertFreeCertificateChainEngine CertFreeCertificateContext
             CertGetCertificateChain CertGetNameStringA CertOpenStore
-            CertVerifyCertificateChainPolicy CryptDecodeObjectEx CryptQueryObject
+            CertVerifyCertificateChainPolicy CryptDecodeObjectEx CryptProtectData CryptQueryObject
+            CryptUnprotectData
             CryptStringToBinaryA PFXImportCertStore""",
         "secur32.dll": "QueryContextAttributesW",
         "shell32.dll": "ShellExecuteW",
@@ -72,7 +75,7 @@ KNOWN_IMPORTS = {
             _initterm _iob _lock _lseeki64 _onexit _open _read _setjmp3 _stati64 _strdup
             _sys_errlist _sys_nerr _ultoa _unlink _unlock _wfopen _write abort atoi calloc exit
             fclose feof ferror fflush fgetpos fgets fopen fprintf fputc fputs fread free fseek
-            fsetpos ftell fwrite getc getwc gmtime islower isspace isupper iswctype isxdigit
+            fsetpos ftell fwrite getc getchar getwc gmtime islower isspace isupper iswctype isxdigit
             localeconv longjmp malloc memchr memcmp memcpy memmove memset printf putc putwc qsort
             realloc setlocale setvbuf signal strchr strcmp strcoll strcpy strcspn strerror
             strftime strlen strncmp strncpy strpbrk strrchr strspn strstr strtol strtoul strxfrm

@@ -11,6 +11,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,15 +33,24 @@ class Run:
         self.failures = []
         self.cases = 0
 
-    def check(self, name, args, env=None, code=None, expect=(), absent=()):
-        """One row: kalvor-host ARGS with the settings ENV; the exit code and texts it must give."""
+    def check(self, name, args, env=None, code=None, expect=(), absent=(), given=None):
+        """One row: kalvor-host ARGS with the settings ENV (and the text GIVEN on its standard
+        input); the exit code and texts it must give."""
         self.cases += 1
         environment = dict(self.environment)
-        for key in ("KALVOR_HOST", "KALVOR_PROXY"):
+        for key in ("KALVOR_HOST", "KALVOR_PROXY", "KALVOR_API_KEY"):
             environment.pop(key, None)
         environment.update(env or {})
-        result = subprocess.run(self.command + list(args), capture_output=True, text=True,
-                                stdin=subprocess.DEVNULL, timeout=120, env=environment)
+        with tempfile.TemporaryFile("w+") if given is None else tempfile.NamedTemporaryFile(
+                "w+", newline="") as stdin:
+            if given is not None:
+                stdin.write(given)
+                stdin.flush()
+                stdin.seek(0)
+                # Under Wine the emulator hands the program this file instead of its own input.
+                environment["KALVOR_WINE_STDIN"] = stdin.name
+            result = subprocess.run(self.command + list(args), capture_output=True, text=True,
+                                    stdin=stdin, timeout=120, env=environment)
         output = result.stdout.replace("\r", "") + result.stderr.replace("\r", "")
         problems = []
         if code is not None and result.returncode != code:
@@ -94,6 +104,73 @@ class Run:
         if problems:
             self.failures.append("[cancelled pull] kalvor-host pull phi3: " + "; ".join(problems)
                                  + "\n" + output)
+
+
+def check_api_key(run, port, under_wine, here, remote, emulator):
+    """The key for a gateway: what info says of it, never the key itself, and storing it
+    protected for this user (Windows only)."""
+    control(port, "reset", {"models": ["llama3.2:latest"]})
+    secret = "sk-diag-0123456789"
+    value = "the registry value HKEY_CURRENT_USER\\Software\\Kalvor\\Plugin\\ApiKey"
+    run.check("key from the environment", ["info"], {**here, "KALVOR_API_KEY": secret}, code=0,
+              expect=["api key:             set (from KALVOR_API_KEY)\n"],
+              absent=[secret, "warning"])
+    run.check("key over plain http elsewhere", ["info"], {**remote, "KALVOR_API_KEY": secret},
+              expect=["api key:             set (from KALVOR_API_KEY); warning: it goes over "
+                      "plain http to another machine, readable on the way: use an https address"],
+              absent=[secret])
+    run.check("key that cannot be used", ["info"], {**here, "KALVOR_API_KEY": "sk-diag 0123"},
+              code=1,
+              expect=["api key:             The API key set in KALVOR_API_KEY cannot be used: it "
+                      "holds a space", "model listing:       not asked",
+                      "next step:           correct or remove the API key in KALVOR_API_KEY."],
+              absent=["sk-diag"])
+    run.check("key on the command line", ["set-key", secret], code=2,
+              expect=["the key is read from standard input only"])
+    if not under_wine:
+        for command in (["set-key"], ["clear-key"]):
+            run.check("no protected store here", command, given=secret + "\n", code=1,
+                      expect=["only Windows has: set KALVOR_API_KEY here instead"],
+                      absent=[secret])
+        return
+    run.check("stored key", ["set-key"], given=secret + "\r\n", code=0,
+              expect=[f"api key: stored in {value}, protected for this user"],
+              absent=[secret, "note:"])
+    run.check("stored key", ["info"], here, code=0,
+              expect=[f"api key:             set (from {value}, protected for this user)\n"],
+              absent=[secret])
+    run.check("stored key and the variable", ["info"], {**here, "KALVOR_API_KEY": "sk-env"},
+              expect=["api key:             set (from KALVOR_API_KEY)\n"], absent=["sk-env"])
+    run.check("stored key, replaced", ["set-key"], {"KALVOR_API_KEY": "sk-env"},
+              given="sk-diag-second", code=0,
+              expect=["protected for this user", "note:    KALVOR_API_KEY is set in this "
+                      "environment and comes first while it is."], absent=["sk-diag-second"])
+    for name, given, reason in [("empty", "\n", "no key on standard input"),
+                                ("two lines", "sk-diag-a\nsk-diag-b\n", "it holds a space, a line "
+                                 "end or another character"),
+                                ("a space", "sk-diag a", "it holds a space")]:
+        run.check("key on standard input: " + name, ["set-key"], given=given, code=1,
+                  expect=[reason], absent=["sk-diag"])
+    run.check("stored key kept", ["info"], here,
+              expect=[f"api key:             set (from {value}, protected for this user)"])
+    run.check("removed key", ["clear-key"], code=0, expect=[f"api key: removed {value}"])
+    run.check("removed key", ["clear-key"], code=0,
+              expect=[f"api key: nothing to remove: {value} is not set"])
+    run.check("removed key", ["info"], here, code=0, expect=["api key:             none\n"])
+    # The forms a user writes with the registry editor.
+    for form, data, shown in [("REG_SZ", "sk-diag-plain", f"set (from {value}, stored as plain "
+                               "text)"),
+                              ("REG_DWORD", "7", f"The registry value HKEY_CURRENT_USER"
+                               "\\Software\\Kalvor\\Plugin\\ApiKey is of type REG_DWORD")]:
+        subprocess.run(emulator + ["reg", "add", "HKCU\\Software\\Kalvor\\Plugin", "/v",
+                                   "ApiKey", "/t", form, "/d", data, "/f"], check=True,
+                       stdin=subprocess.DEVNULL, capture_output=True)
+        run.check("key written as " + form, ["info"], here, expect=["api key:             " +
+                                                                    shown], absent=[data + "\n"])
+    run.check("key of another type", ["info"], here, code=1,
+              expect=[f"next step:           correct or remove the API key in {value} "
+                      "(kalvor-host set-key < FILE, or kalvor-host clear-key)."])
+    run.check("removed key", ["clear-key"], code=0, expect=[f"api key: removed {value}"])
 
 
 def start_server(port, state_dir, wine_exe=None):
@@ -238,6 +315,7 @@ def main():
                           "next step:           install a model: \"kalvor-host pull MODEL\""])
         run.check("no model installed", ["generate", "Hi"], here, code=1, expect=["error: "],
                   absent=["(no error text)"])
+        check_api_key(run, port, under_wine, here, remote, run.command[:-1])
     finally:
         for state_dir in reversed(servers):
             stop_server(state_dir)

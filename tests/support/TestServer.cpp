@@ -160,6 +160,21 @@ void TTestServer::Script(const std::string& AStepsJson) {
   PostExpectingOk("/__control/script", AStepsJson);
 }
 
+void TTestServer::WantKey(const std::string& AKey, bool AEchoKey) {
+  rapidjson::StringBuffer Text;
+  rapidjson::Writer<rapidjson::StringBuffer> Writer(Text);
+  Writer.StartObject();
+  Writer.Key("key");
+  if (AKey.empty())
+    Writer.Null();
+  else
+    Writer.String(AKey.data(), static_cast<rapidjson::SizeType>(AKey.size()));
+  Writer.Key("echo_key");
+  Writer.Bool(AEchoKey);
+  Writer.EndObject();
+  PostExpectingOk("/__control/key", Text.GetString());
+}
+
 void TTestServer::ReleaseGate(const std::string& AGate) {
   rapidjson::StringBuffer Text;
   rapidjson::Writer<rapidjson::StringBuffer> Writer(Text);

@@ -53,6 +53,11 @@ public:
   // {"models": ["name" or {"name": ..., ...}, ...]}.
   void Reset(const std::string& AModelsJson = "");
 
+  // From now on a gateway in front of the server wants "Authorization: Bearer AKey" on every
+  // request: none gets 401, another key 403 (quoting the key presented when AEchoKey). An empty
+  // AKey removes the gateway; Reset removes it too.
+  void WantKey(const std::string& AKey, bool AEchoKey = false);
+
   // Appends the JSON array of steps to the server's queue.
   void Script(const std::string& AStepsJson);
 

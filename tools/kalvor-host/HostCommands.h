@@ -15,6 +15,7 @@ struct TCommand {
   const char* Name;
   const char* Usage;
   int (*Run)(TPluginLibrary& ALibrary, const TArgs& AArgs);
+  bool UsesLibrary = true; // false: Run gets a library that is not loaded
 };
 
 const std::vector<TCommand>& Commands();
@@ -37,5 +38,7 @@ int RunOptions(TPluginLibrary& ALibrary, const TArgs& AArgs);
 int RunConfigure(TPluginLibrary& ALibrary, const TArgs& AArgs);
 int RunPull(TPluginLibrary& ALibrary, const TArgs& AArgs);
 int RunRemove(TPluginLibrary& ALibrary, const TArgs& AArgs);
+int RunSetKey(TPluginLibrary& ALibrary, const TArgs& AArgs);
+int RunClearKey(TPluginLibrary& ALibrary, const TArgs& AArgs);
 
 } // namespace kalvor::host

@@ -39,6 +39,11 @@ std::string NextStep(const TServerSettings& ASettings, const std::string& AImage
            Text(ServerAddressSourceName(address.Source)) + ".";
   if (!address.IsLoopback && ASettings.Proxy.Failure)
     return "correct or remove the proxy in " + Text(ProxySourceName(ASettings.Proxy.Source)) + ".";
+  if (ASettings.ApiKey.Failure)
+    return "correct or remove the API key in " + Text(ApiKeySourceName(ASettings.ApiKey.Source)) +
+           (ASettings.ApiKey.Source == TApiKeySource::Environment
+                ? "."
+                : " (kalvor-host set-key < FILE, or kalvor-host clear-key).");
   const std::string url = Text(address.BaseURL);
   if (AListing && AListing->Failure) {
     if (!address.IsLoopback)
@@ -89,6 +94,12 @@ int RunInfo(TPluginLibrary& L, const TArgs&) {
   if (address.IsLoopback && !address.Failure && settings.Proxy.Kind != TProxyKind::None)
     proxy += "; not used: this machine is always reached directly";
   PrintFinding("proxy", proxy);
+  // Whether a key is set and where from; the key itself is never shown.
+  std::string apiKey = Text(ApiKeySettingText(settings.ApiKey));
+  if (KeyGoesOverPlainHttp(settings))
+    apiKey += "; warning: it goes over plain http to another machine, readable on the way: use "
+              "an https address";
+  PrintFinding("api key", apiKey);
 
   // The library's own process check: only for this machine, whose processes it can see.
   const std::string image = Text(ExecutableImageName(u"kalvor"));
@@ -108,7 +119,8 @@ int RunInfo(TPluginLibrary& L, const TArgs&) {
   }
 
   std::optional<TListing> listing;
-  if (address.Failure || (!address.IsLoopback && settings.Proxy.Failure)) {
+  if (address.Failure || (!address.IsLoopback && settings.Proxy.Failure) ||
+      settings.ApiKey.Failure) {
     PrintFinding("model listing", "not asked: the settings above cannot be used");
   } else {
     listing = AskForListing(address, ProxyForServer(settings.Proxy, address.IsLoopback));

@@ -16,7 +16,14 @@ TServerSettings ReadServerSettings() {
   TServerSettings settings;
   settings.Address = ReadServerAddress();
   settings.Proxy = ReadProxySetting();
+  settings.ApiKey = ReadApiKeySetting();
   return settings;
+}
+
+bool KeyGoesOverPlainHttp(const TServerSettings& ASettings) {
+  const TServerAddress& address = ASettings.Address;
+  return ASettings.ApiKey.IsSet() && !address.Failure && !address.IsLoopback &&
+         address.BaseURL.rfind(u"http://", 0) == 0;
 }
 
 TListing AskForListing(const TServerAddress& AAddress, const std::optional<TProxyAddress>& AProxy) {

@@ -3,6 +3,7 @@
 // the check can be shown apart. Sends one GET of the listing; changes no setting.
 #pragma once
 
+#include "kalvor/ApiKeySetting.h"
 #include "kalvor/ProxySetting.h"
 #include "kalvor/ServerAddress.h"
 #include "net/Failure.h"
@@ -18,12 +19,18 @@ struct TListing {
   std::vector<std::u16string> Models;
 };
 
-// The address and proxy the library would use in this process and environment: it reads the same
-// settings with the same code. A proxy value that cannot be used is reported with the proxy only.
+// The address, proxy and key the library would use in this process and environment: it reads the
+// same settings with the same code. A proxy value that cannot be used is reported with the proxy
+// only.
 struct TServerSettings {
   TServerAddress Address;
   TProxySetting Proxy;
+  TApiKeySetting ApiKey;
 };
+
+// True when a key would travel unencrypted to another machine: plain http to a host that is not
+// this one.
+bool KeyGoesOverPlainHttp(const TServerSettings& ASettings);
 TServerSettings ReadServerSettings();
 
 // The listing at AAddress, through AProxy, with the connect time-out the library gives it.

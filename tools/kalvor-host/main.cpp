@@ -20,6 +20,9 @@ const std::vector<TCommand>& Commands() {
       {"configure", "configure", RunConfigure},
       {"pull", "pull MODEL...", RunPull},
       {"remove", "remove MODEL...", RunRemove},
+      {"set-key", "set-key < KEYFILE  (one line on standard input; Windows only)", RunSetKey,
+       false},
+      {"clear-key", "clear-key  (Windows only)", RunClearKey, false},
   };
   return commands;
 }
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
     if (name != command.Name)
       continue;
     kalvor::TPluginLibrary plugin;
-    if (!plugin.Load(library)) {
+    if (command.UsesLibrary && !plugin.Load(library)) {
       std::fprintf(stderr, "cannot load %s: %s\n", library.c_str(), plugin.Error().c_str());
       return 3;
     }

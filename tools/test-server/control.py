@@ -15,6 +15,16 @@ def _json(body):
     return json.loads(body.decode("utf-8")) if body.strip() else None
 
 
+def _gateway(value):
+    """(key, echo) from {"key": "K", "echo_key": bool}; None for no key (absent or null)."""
+    key, echo = value.get("key"), value.get("echo_key", False)
+    if key is not None and not (isinstance(key, str) and key):
+        raise ValueError('key must be a non-empty text or null')
+    if not isinstance(echo, bool):
+        raise ValueError('echo_key must be true or false')
+    return None if key is None else (key, echo)
+
+
 def _reset(handler, state, query, body):
     value = _json(body)
     models = value.get("models") if isinstance(value, dict) else value
@@ -22,7 +32,16 @@ def _reset(handler, state, query, body):
             isinstance(m, str) or isinstance(m, dict) and isinstance(m.get("name"), str)
             for m in models)):
         raise ValueError('models must be an array of names or of objects with "name"')
-    state.reset(models)
+    state.reset(models, _gateway(value) if isinstance(value, dict) else None)
+    return 200, {"ok": True}
+
+
+def _key(handler, state, query, body):
+    value = _json(body)
+    if not isinstance(value, dict):
+        raise ValueError('the body must be {"key": "<key>" or null, "echo_key": false}')
+    key, echo = _gateway(value) or (None, False)
+    state.set_gateway(key, echo)
     return 200, {"ok": True}
 
 
@@ -64,6 +83,7 @@ _ENDPOINTS = {
     ("POST", "script"): _script,
     ("GET", "script"): _script,
     ("POST", "release"): _release,
+    ("POST", "key"): _key,
     ("GET", "requests"): _requests,
     ("GET", "wait"): _wait,
     ("GET", "state"): _state,

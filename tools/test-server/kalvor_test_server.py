@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # Scriptable stand-in for the Kalvor model server on the loopback host, for tests and demos.
 # Reads each request (Content-Length or chunked body), records it, and answers with the next
-# fitting scripted step or with the stand-in. One broken connection must never stop the server,
-# and nothing is printed unless --verbose is given.
+# fitting scripted step or with the stand-in, unless the gateway in front refuses it first. One
+# broken connection must never stop the server, and nothing is printed unless --verbose is given.
 import argparse
 import base64
 import os
@@ -14,6 +14,7 @@ from http.server import BaseHTTPRequestHandler
 from urllib.parse import urlsplit
 
 import control
+import gateway
 import script_steps
 import standin
 import wire
@@ -89,6 +90,8 @@ class Handler(BaseHTTPRequestHandler):
             control.answer(self, state, self.command, url.path, url.query, body)
             return
         self._record(url.path, url.query, body)
+        if gateway.refuse(self, state):
+            return
         step = state.take_step(self.command, url.path)
         if step is not None:
             script_steps.play(self, step, state)

@@ -39,12 +39,14 @@ class ServerState:
         # Replaced on every reset, so waits that belong to an earlier test end at once.
         self._epoch = threading.Event()
         self._shutdown = False
+        self._gateway = None  # (wanted key, echo the presented key) while a gateway stands in front
         self.reset(None)
 
     # --- reset and shutdown -------------------------------------------------------------------
 
-    def reset(self, models):
-        """models: None for the start list, else a list of names or tags entries."""
+    def reset(self, models, gateway=None):
+        """models: None for the start list, else a list of names or tags entries. gateway: None
+        (no gateway), else (key, echo) as for set_gateway."""
         entries = [model_entry(m) for m in self._start_models] if models is None else [
             model_entry(m) if isinstance(m, str) else model_entry(m["name"], m) for m in models
         ]
@@ -56,6 +58,7 @@ class ServerState:
             self._running = {}
             self._loads = 0
             self._reloads = 0
+            self._gateway = gateway
             self._epoch.set()
             self._epoch = threading.Event()
             self._cond.notify_all()
@@ -95,6 +98,19 @@ class ServerState:
             before = len(self._models)
             self._models = [m for m in self._models if m["name"] != name]
             return len(self._models) != before
+
+    # --- the gateway in front ------------------------------------------------------------------
+
+    def set_gateway(self, key, echo=False):
+        """From now on every request must carry "Authorization: Bearer <key>"; key None: none.
+        echo: a refusal of a wrong key quotes the key presented."""
+        with self._cond:
+            self._gateway = None if key is None else (key, bool(echo))
+
+    def gateway(self):
+        """(key, echo), or None when no gateway stands in front."""
+        with self._cond:
+            return self._gateway
 
     # --- running models ----------------------------------------------------------------------
 
@@ -178,4 +194,5 @@ class ServerState:
                 "running": dict(self._running),
                 "loads": self._loads,
                 "reloads": self._reloads,
+                "gateway": self._gateway is not None,
             }

@@ -1,8 +1,10 @@
 # The stand-in model server: what the test server answers when no scripted step fits a request.
 # Keeps the installed-model list in ServerState and answers tags, generate, chat, pull and
-# delete with small deterministic replies. It does no inference and never waits on a test.
+# delete with small deterministic replies, and the OpenAI-compatible API through openai_standin.
+# It does no inference and never waits on a test.
 import json
 
+import openai_standin
 import wire
 from server_state import model_entry
 
@@ -156,6 +158,9 @@ _ROUTES = {
 
 
 def answer(handler, state, method, path, body):
+    if path in openai_standin.ROUTES:
+        openai_standin.answer(handler, state, method, path, body)
+        return
     route = _ROUTES.get(path)
     if route is None:
         wire.send(handler.wfile, 404, b"404 page not found", "text/plain")

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-# Checks the test server's deliberate faults, its recording and the stand-in's pull stream
-# against a real server process on a free loopback port. Quick: the whole file runs in about a
-# second; waits are on the server's replies, never fixed sleeps.
+# Checks the test server's deliberate faults, its recording, the gateway that wants a key, and the
+# stand-in's pull stream and OpenAI-compatible answers against a real server process on a free
+# loopback port. Quick: the whole file runs in about a second; waits are on the server's replies,
+# never fixed sleeps.
 import base64
 import http.client
 import json
@@ -224,6 +225,108 @@ class ServerTest(unittest.TestCase):
                 self.assertEqual(got_status, status)
                 got = json.loads(data)
                 self.assertEqual({k: got[k] for k in expected}, expected)
+
+    def test_gateway_wants_the_key_on_every_request(self):
+        self.assertEqual(self.call("POST", "/__control/key", '{"key":"sk-K1"}')[0], 200)
+        self.script({"path": "/api/tags", "body": '{"models":[]}'})
+        cases = [
+            ("no header", {}, 401, {"error": "unauthorized"}),
+            ("another scheme", {"Authorization": "Basic c2stSzE="}, 401, {"error": "unauthorized"}),
+            ("empty token", {"Authorization": "Bearer "}, 401, {"error": "unauthorized"}),
+            ("wrong key", {"Authorization": "Bearer sk-K2"}, 403, {"error": "forbidden"}),
+            ("right key", {"Authorization": "Bearer sk-K1"}, 200, {"models": []}),
+            ("scheme in lower case", {"Authorization": "bearer sk-K1"}, 200, None),
+        ]
+        for name, headers, status, expected in cases:
+            with self.subTest(name):
+                got_status, data = self.call("GET", "/api/tags", headers=headers)
+                self.assertEqual(got_status, status)
+                if expected is not None:
+                    self.assertEqual(json.loads(data), expected)
+        # Refused requests are recorded and leave the scripted step to the first one let through.
+        recorded = json.loads(self.call("GET", "/__control/requests")[1])
+        self.assertEqual(len(recorded), len(cases))
+        self.assertEqual(recorded[3]["headers"]["authorization"], "Bearer sk-K2")
+        self.assertEqual(self.call("GET", "/__control/health"), (200, b"ok"))
+        self.assertTrue(json.loads(self.call("GET", "/__control/state")[1])["gateway"])
+        for path, method in [("/api/chat", "POST"), ("/api/pull", "POST"),
+                             ("/api/delete", "DELETE"), ("/v1/models", "GET"),
+                             ("/v1/chat/completions", "POST"), ("/no/such/path", "GET")]:
+            with self.subTest(path):
+                self.assertEqual(self.call(method, path, "{}")[0], 401)
+
+    def test_gateway_can_echo_the_key_it_refuses(self):
+        self.call("POST", "/__control/key", '{"key":"sk-K1","echo_key":true}')
+        status, data = self.call("POST", "/api/chat", "{}", {"Authorization": "Bearer sk-wrong"})
+        self.assertEqual((status, json.loads(data)), (403, {"error": "invalid api key: sk-wrong"}))
+        status, data = self.call("POST", "/api/chat", "{}")
+        self.assertEqual((status, json.loads(data)), (401, {"error": "unauthorized"}))
+
+    def test_gateway_ends_with_null_key_or_reset_and_starts_with_reset(self):
+        cases = [
+            ("null key", "/__control/key", '{"key":null}', 200),
+            ("reset", "/__control/reset", "", 200),
+            ("reset with a key", "/__control/reset", '{"models":["a:1"],"key":"sk-R"}', 401),
+            ("reset without", "/__control/reset", '{"models":["a:1"]}', 200),
+        ]
+        for name, path, body, status in cases:
+            with self.subTest(name):
+                self.call("POST", "/__control/key", '{"key":"sk-K1"}')
+                self.assertEqual(self.call("POST", path, body)[0], 200)
+                self.assertEqual(self.call("GET", "/api/tags")[0], status)
+        self.assertEqual(self.call("GET", "/api/tags", headers={"Authorization": "Bearer sk-R"})[0],
+                         200)
+
+    def test_bad_key_control_is_refused(self):
+        for body in ['{"key":""}', '{"key":5}', '{"key":"k","echo_key":"yes"}', '["k"]', ""]:
+            with self.subTest(body):
+                self.assertEqual(self.call("POST", "/__control/key", body)[0], 400)
+
+    def test_openai_model_list(self):
+        self.call("POST", "/__control/reset", '{"models":["a:1",{"name":"b:latest"}]}')
+        status, data = self.call("GET", "/v1/models")
+        self.assertEqual(status, 200)
+        self.assertEqual(json.loads(data), {"object": "list", "data": [
+            {"id": "a:1", "object": "model", "created": 1717243200, "owned_by": "library"},
+            {"id": "b:latest", "object": "model", "created": 1717243200, "owned_by": "library"}]})
+        self.assertEqual(self.call("POST", "/v1/models", "{}")[0], 405)
+
+    def test_openai_chat_completions(self):
+        not_found = {"error": {"message": "model 'phi3' not found",
+                               "type": "invalid_request_error"}}
+        cases = [
+            ("last message", {"model": "phi3:latest", "messages": [
+                {"role": "system", "content": "be brief"}, {"role": "user", "content": "a b"}]},
+             200, {"model": "phi3:latest", "choices": [{"index": 0, "message": {
+                 "role": "assistant", "content": "Echo: a b"}, "finish_reason": "stop"}],
+                   "usage": {"prompt_tokens": 4, "completion_tokens": 3, "total_tokens": 7},
+                   "id": "chatcmpl-1", "object": "chat.completion", "created": 1717243200}),
+            ("parts", {"model": "phi3:latest", "messages": [{"role": "user", "content": [
+                {"type": "text", "text": "x"}, {"type": "text", "text": "y"}]}]}, 200,
+             {"choices": [{"index": 0, "message": {"role": "assistant", "content": "Echo: xy"},
+                           "finish_reason": "stop"}]}),
+            ("no messages", {"model": "phi3:latest"}, 200,
+             {"choices": [{"index": 0, "message": {"role": "assistant", "content": "Echo: "},
+                           "finish_reason": "stop"}]}),
+            ("ids match exactly", {"model": "phi3", "messages": []}, 404, not_found),
+            ("no model", {"messages": []}, 400,
+             {"error": {"message": "model is required", "type": "invalid_request_error"}}),
+        ]
+        for name, body, status, expected in cases:
+            with self.subTest(name):
+                got_status, data = self.call("POST", "/v1/chat/completions", json.dumps(body))
+                self.assertEqual(got_status, status)
+                got = json.loads(data)
+                self.assertEqual({k: got.get(k) for k in expected}, expected)
+        status, data = self.call("POST", "/v1/chat/completions", "{not json")
+        self.assertEqual(status, 400)
+        self.assertEqual(json.loads(data)["error"]["type"], "invalid_request_error")
+
+    def test_scripted_step_answers_for_the_openai_api(self):
+        self.script({"path": "/v1/chat/completions", "status": 503,
+                     "body": '{"error":{"message":"loading model"}}'})
+        self.assertEqual(self.call("POST", "/v1/chat/completions", "{}"),
+                         (503, b'{"error":{"message":"loading model"}}'))
 
     def test_reset_sets_models_and_forgets_requests(self):
         self.call("GET", "/api/tags")
