@@ -22,6 +22,8 @@ TServerClientSettings ClientSettings(const TKalvorEngineSettings& ASettings) {
     settings.Api = TApiChoice();
     if (ASettings.Api)
       settings.Api->Kind = *ASettings.Api;
+    if (!ASettings.ApiKey.empty())
+      settings.Key = ParseApiKey(ASettings.ApiKey, TApiKeySource::Environment);
   }
   return settings;
 }

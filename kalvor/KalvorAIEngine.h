@@ -51,9 +51,10 @@ struct TKalvorEngineSettings {
   // Called once, when a request first needs the address; unused when BaseURL is set (that
   // server counts as this machine's). Default: ReadServerAddress.
   std::function<TServerAddress()> ReadAddress;
-  // The API the server at BaseURL speaks; unused without BaseURL (the API is then read with the
-  // address). Default: the server's own.
+  // The API the server at BaseURL speaks and the key it wants; unused without BaseURL (both are
+  // then read with the address). Default: the server's own, no key.
   std::optional<TServerApiKind> Api;
+  std::string ApiKey;
   // How long a download or a deletion may stay silent before it fails.
   std::chrono::milliseconds PullSilenceLimit = kPullSilenceLimit;
   std::chrono::milliseconds DeleteSilenceLimit = kDeleteSilenceLimit;

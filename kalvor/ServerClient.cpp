@@ -37,6 +37,12 @@ const TServerAddress& TServerClient::Address() {
     if (!fSettings.Api)
       fSettings.Api = ReadApiChoice();
     ApplyApiChoice(*fSettings.Api, *fSettings.Address);
+    fSettings.Key = ReadApiKeySetting();
+    // A key that cannot be used fails every request, as an address that cannot.
+    if (fSettings.Key.Failure && !fSettings.Address->Failure) {
+      fSettings.Address->Failure = fSettings.Key.Failure;
+      fSettings.Address->BaseURL.clear();
+    }
     fSettings.Proxy = ReadProxyFor(*fSettings.Address);
     UseAddress();
   }
@@ -51,17 +57,14 @@ void TServerClient::UseAddress() {
 }
 
 std::vector<std::string> TServerClient::KeyHeaderLines() {
-  if (fSettings.ApiKey.empty())
+  if (!fSettings.Key.IsSet())
     return {};
-  return {"Authorization: Bearer " + fSettings.ApiKey};
+  return {"Authorization: " + AuthorizationHeaderValue(fSettings.Key)};
 }
 
 void TServerClient::MaskKey(std::u16string& AText) const {
-  if (fSettings.ApiKey.empty())
-    return;
-  const std::u16string key = Utf8ToUtf16(fSettings.ApiKey);
-  for (size_t at = AText.find(key); at != std::u16string::npos; at = AText.find(key, at + 3))
-    AText.replace(at, key.size(), u"***");
+  if (fSettings.Key.IsSet())
+    AText = MaskApiKey(AText, fSettings.Key);
 }
 
 TServerClientSettings TServerClient::SettingsForWorker() {
@@ -93,7 +96,7 @@ TServerResult TServerClient::Send(TServerRequest ARequest,
     // Sending it again, or asking otherwise, would be refused the same way.
     if (!result.Failure && (result.Status == 401 || result.Status == 403))
       result.Failure = {TFailureKind::KeyRefused,
-                        KeyRefusal(!fSettings.ApiKey.empty(), result.StatusMessage)};
+                        KeyRefusal(fSettings.Key.IsSet(), result.StatusMessage)};
     result.Body = std::move(fResponse.RawContent);
     fResponse.Clear();
     // The body copy is not kept: a 10 MiB request must not stay in memory twice.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ApiChoice.h"
+#include "ApiKeySetting.h"
 #include "ProxySetting.h"
 #include "ServerAddress.h"
 
@@ -49,9 +50,9 @@ struct TServerClientSettings {
   TProxySetting Proxy;
   // The API the server speaks; read with the address when that is read, else the server's own.
   std::optional<TApiChoice> Api;
-  // The key every request carries as "Authorization: Bearer <key>"; empty: none. It MUST NOT
-  // appear anywhere else: error texts are masked with MaskKey.
-  std::string ApiKey;
+  // The key every request carries as "Authorization: Bearer <key>"; read with the address when
+  // that is read. It MUST NOT appear anywhere else: error texts are masked with MaskKey.
+  TApiKeySetting Key;
   std::chrono::milliseconds ConnectTimeout{5000};
   std::chrono::milliseconds Silence{3600000}; // a generation on a slow machine may take that long
 };

@@ -37,6 +37,9 @@ std::string NextStep(const TServerSettings& ASettings, const std::string& AImage
   if (address.Failure)
     return "correct or remove the server address in " +
            Text(ServerAddressSourceName(address.Source)) + ".";
+  if (ASettings.Api.Failure)
+    return "correct or remove the server API in " +
+           Text(ApiChoiceSourceName(ASettings.Api.Source)) + " (\"kalvor\" or \"openai\").";
   if (!address.IsLoopback && ASettings.Proxy.Failure)
     return "correct or remove the proxy in " + Text(ProxySourceName(ASettings.Proxy.Source)) + ".";
   if (ASettings.ApiKey.Failure)
@@ -84,7 +87,10 @@ int RunInfo(TPluginLibrary& L, const TArgs&) {
                                : Text(address.BaseURL) + " (from " +
                                      Text(ServerAddressSourceName(address.Source)) + "), " +
                                      (address.IsLoopback ? "this machine" : "another machine"));
-  PrintFinding("server API", "Kalvor's own (/api), the only one this version speaks");
+  PrintFinding("server API", settings.Api.Failure
+                                 ? Text(settings.Api.Failure.Text)
+                                 : Text(ApiKindText(settings.Api.Kind)) + " (from " +
+                                       Text(ApiChoiceSourceName(settings.Api.Source)) + ")");
   // A value that cannot be used stops requests only to a server elsewhere; here it is only shown.
   std::string proxy = Text(ProxySettingText(settings.Proxy));
   if (!settings.Proxy.Failure)
@@ -108,8 +114,12 @@ int RunInfo(TPluginLibrary& L, const TArgs&) {
   std::optional<bool> processFound;
   if (address.Failure)
     PrintFinding("server process", "not checked: the address cannot be used");
+  else if (settings.Api.Failure)
+    PrintFinding("server process", "not checked: the server API cannot be used");
   else if (!address.IsLoopback)
     PrintFinding("server process", "not checked: the server is on another machine");
+  else if (settings.Api.Kind == TServerApiKind::OpenAi)
+    PrintFinding("server process", "not checked: a server of this API is known by its answers");
   else {
     processFound = L.GetIsNeededAppInstalled(9, &downloadPage, &message) == kKalvorTrue;
     PrintFinding("server process", *processFound ? image + " runs on this machine"
@@ -120,13 +130,13 @@ int RunInfo(TPluginLibrary& L, const TArgs&) {
 
   std::optional<TListing> listing;
   if (address.Failure || (!address.IsLoopback && settings.Proxy.Failure) ||
-      settings.ApiKey.Failure) {
+      settings.ApiKey.Failure || settings.Api.Failure) {
     PrintFinding("model listing", "not asked: the settings above cannot be used");
   } else {
-    listing = AskForListing(address, ProxyForServer(settings.Proxy, address.IsLoopback));
-    PrintFinding("model listing", listing->Failure
-                                      ? "failed: " + Text(listing->Failure.Text)
-                                      : "answered at " + Text(address.BaseURL) + "/tags");
+    listing = AskForListing(settings);
+    PrintFinding("model listing", listing->Failure ? "failed: " + Text(listing->Failure.Text)
+                                                   : "answered at " + Text(address.BaseURL) + "/" +
+                                                         Text(ListingResource(settings)));
     if (!listing->Failure)
       PrintFinding("installed models",
                    listing->Models.empty() ? "(none)" : JoinModels(listing->Models));

@@ -1,6 +1,8 @@
 #include "ServerProbe.h"
 
+#include "net/KeyRefusal.h"
 #include "net/RESTClient.h"
+#include "json/CompletionAnswer.h"
 #include "json/TagsAnswer.h"
 
 namespace kalvor::host {
@@ -15,6 +17,10 @@ constexpr long kListingTimeoutMs = 5000;
 TServerSettings ReadServerSettings() {
   TServerSettings settings;
   settings.Address = ReadServerAddress();
+  settings.Api = ReadApiChoice();
+  // An API that cannot be used is reported on its own line, not as the address's.
+  if (!settings.Api.Failure)
+    ApplyApiChoice(settings.Api, settings.Address);
   settings.Proxy = ReadProxySetting();
   settings.ApiKey = ReadApiKeySetting();
   return settings;
@@ -26,26 +32,39 @@ bool KeyGoesOverPlainHttp(const TServerSettings& ASettings) {
          address.BaseURL.rfind(u"http://", 0) == 0;
 }
 
-TListing AskForListing(const TServerAddress& AAddress, const std::optional<TProxyAddress>& AProxy) {
+std::u16string ListingResource(const TServerSettings& ASettings) {
+  return ASettings.Api.Kind == TServerApiKind::OpenAi ? u"models" : u"tags";
+}
+
+TListing AskForListing(const TServerSettings& ASettings) {
+  const TServerAddress& address = ASettings.Address;
   TListing listing;
   TRESTClient client;
-  client.BaseURL = AAddress.BaseURL;
+  client.BaseURL = address.BaseURL;
   client.Accept = u"application/json";
   client.UserAgent = u"kalvor-host";
   client.ConnectTimeoutMs = kListingTimeoutMs;
   client.ReadTimeoutMs = kListingTimeoutMs;
-  client.Proxy = AProxy;
+  client.Proxy = ProxyForServer(ASettings.Proxy, address.IsLoopback);
+  if (ASettings.ApiKey.IsSet())
+    client.HeaderLines.push_back("Authorization: " + AuthorizationHeaderValue(ASettings.ApiKey));
   TRESTResponse response;
   TRESTRequest request(client, response);
   request.Method = TRESTMethod::Get;
-  request.Resource = u"tags";
+  request.Resource = ListingResource(ASettings);
   listing.Failure = request.Execute();
+  if (!listing.Failure && (response.StatusCode == 401 || response.StatusCode == 403))
+    listing.Failure = {TFailureKind::KeyRefused,
+                       KeyRefusal(ASettings.ApiKey.IsSet(), response.ErrorMessage)};
   if (!listing.Failure && response.StatusCode >= 300)
     listing.Failure = {TFailureKind::HTTPStatus, u"The server at " + request.FullURL() +
                                                      u" answered " + response.ErrorMessage +
                                                      u" instead of its model list."};
   if (!listing.Failure)
-    listing.Failure = ReadTagsAnswer(response.RawContent, listing.Models);
+    listing.Failure = ASettings.Api.Kind == TServerApiKind::OpenAi
+                          ? ReadModelListAnswer(response.RawContent, listing.Models)
+                          : ReadTagsAnswer(response.RawContent, listing.Models);
+  listing.Failure.Text = MaskApiKey(listing.Failure.Text, ASettings.ApiKey);
   return listing;
 }
 

@@ -3,6 +3,7 @@
 // the check can be shown apart. Sends one GET of the listing; changes no setting.
 #pragma once
 
+#include "kalvor/ApiChoice.h"
 #include "kalvor/ApiKeySetting.h"
 #include "kalvor/ProxySetting.h"
 #include "kalvor/ServerAddress.h"
@@ -23,17 +24,22 @@ struct TListing {
 // same settings with the same code. A proxy value that cannot be used is reported with the proxy
 // only.
 struct TServerSettings {
-  TServerAddress Address;
+  TServerAddress Address; // with the API's path ("/api" or "/v1")
+  TApiChoice Api;
   TProxySetting Proxy;
   TApiKeySetting ApiKey;
 };
+
+// The resource the listing is asked at: "tags", or "models" for the OpenAI-compatible API.
+std::u16string ListingResource(const TServerSettings& ASettings);
 
 // True when a key would travel unencrypted to another machine: plain http to a host that is not
 // this one.
 bool KeyGoesOverPlainHttp(const TServerSettings& ASettings);
 TServerSettings ReadServerSettings();
 
-// The listing at AAddress, through AProxy, with the connect time-out the library gives it.
-TListing AskForListing(const TServerAddress& AAddress, const std::optional<TProxyAddress>& AProxy);
+// The listing of the server the settings name, through its proxy and with its key, and with the
+// connect time-out the library gives it.
+TListing AskForListing(const TServerSettings& ASettings);
 
 } // namespace kalvor::host
