@@ -37,7 +37,8 @@ TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16strin
   }
   // The stream has ended, so a last line without its line feed is complete.
   fLines.Finish([this](std::string_view ALine) { OnLine(ALine); });
-  if (fServerError)
+  // A refused key is said as such: the gateway's own words may be anything.
+  if (fServerError && failure.Kind != TFailureKind::KeyRefused)
     return fServerError;
   if (failure)
     return {failure.Kind, u"Downloading " + AModelID + u" failed" +
