@@ -82,6 +82,13 @@ TEST_F(OpenAiApiTest, RequestBodies) {
        },
        R"({"model":"llama3.2:latest","stream":false,"presence_penalty":2,"top_k":5,"messages":[)"
        R"({"role":"system","content":"Be brief."},{"role":"user","content":"Why?"}]})"},
+      {"image",
+       [](TKalvorAIEngine& E, std::u16string& AOut) {
+         return E.GenerateTextFromImage(u"What is it?", u"Model=llava:13b", u"iVBORw0K", AOut);
+       },
+       R"({"model":"llama3.2-vision","stream":false,"messages":[{"role":"user","content":[)"
+       R"({"type":"text","text":"What is it?"},)"
+       R"({"type":"image_url","image_url":{"url":"data:image/png;base64,iVBORw0K"}}]}]})"},
       {"translation",
        [](TKalvorAIEngine& E, std::u16string& AOut) {
          return E.TranslateText(std::u16string(20000, u'a'), u"EN", u"DE", u"", AOut);
