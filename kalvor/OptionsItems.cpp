@@ -6,7 +6,9 @@
 
 #include "engine/Text.h"
 
+#include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace kalvor {
@@ -42,21 +44,42 @@ std::vector<TOptionsItem> OptionsPageItems(TKalvorAIEngine& AEngine) {
   std::vector<TOptionsItem> items;
   items.reserve(std::size(KnownModels) + installed.size());
   std::unordered_set<std::u16string> used;
-  for (const auto& known : KnownModels) {
+  used.reserve(items.capacity());
+  std::vector<std::u16string> rowIDs;
+  std::unordered_map<std::u16string, std::vector<size_t>> rowsOf;
+  for (size_t row = 0; row < std::size(KnownModels); ++row) {
+    const TKnownModel& known = KnownModels[row];
     TOptionsItem item;
     item.Text = UniqueText(ShownText(known.DisplayName), used);
     item.ModelID = known.ID;
-    item.Checked = AEngine.IsModelInstalled(known.ID);
-    for (size_t i = 0; i < installed.size(); ++i)
-      if (EntryProvidesModel(installed[i].ID, known.ID)) {
+    items.push_back(std::move(item));
+    rowIDs.push_back(known.ID);
+    rowsOf[known.ID].push_back(row);
+  }
+  // Each installed model is looked at once for the rows it provides, not once per row.
+  const TProvidedModels rows(rowIDs);
+  std::vector<std::u16string> provided;
+  for (size_t i = 0; i < installed.size(); ++i) {
+    provided.clear();
+    rows.ForEachProvided(installed[i].ID, [&](const std::u16string& AID) {
+      if (std::find(provided.begin(), provided.end(), AID) == provided.end())
+        provided.push_back(AID);
+      return false;
+    });
+    for (const std::u16string& id : provided)
+      for (const size_t row : rowsOf[id]) {
+        TOptionsItem& item = items[row];
+        const TKnownModel& known = KnownModels[row];
         // An installed form of the row's model under the row's name is chosen as itself, so the
         // install flow leaves it in place.
         if (item.ModelID == known.ID && SameTextAscii(installed[i].DisplayName, known.DisplayName))
           item.ModelID = installed[i].ID;
         item.Installed.push_back(i);
       }
-    items.push_back(std::move(item));
   }
+  // Checked exactly when the catalogue counts the row's model as installed: the same rule.
+  for (TOptionsItem& item : items)
+    item.Checked = !item.Installed.empty();
   for (size_t i = 0; i < installed.size(); ++i)
     if (!IsKnownModel(installed[i].ID))
       items.push_back(
