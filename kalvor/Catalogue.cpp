@@ -14,6 +14,7 @@
 
 #include "platform/Worker.h"
 
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,9 +24,8 @@ namespace {
 
 constexpr char16_t kLatestTag[] = u":latest";
 
-std::u16string StripLatestTag(const std::u16string& AName) {
-  const size_t at = AName.find(kLatestTag);
-  return at == std::u16string::npos ? AName : AName.substr(0, at);
+std::u16string_view StripLatestTag(std::u16string_view AName) {
+  return AName.substr(0, AName.find(kLatestTag));
 }
 
 // A model's name without its tag: all of it when it has none.
@@ -196,7 +196,7 @@ std::u16string TCatalogue::Resolve(const std::u16string& ARequested) {
   // The same model under another tag: llama3.2 is llama3.2:1b before it is llama3:latest.
   const std::u16string_view requestedBase = NameBeforeTag(ARequested);
   if (!requestedBase.empty()) {
-    const size_t sameBase = index.WithBase(std::u16string(requestedBase));
+    const size_t sameBase = index.WithBase(requestedBase);
     if (sameBase != TModelIndex::kNone)
       return models[sameBase].ID;
   }
@@ -241,15 +241,18 @@ namespace {
 // The catalogue's ids for IsKnownModel, asked once per installed model when the options page is
 // drawn: every text that a row's id contains, and the ids by their first character.
 struct TKnownIDs {
-  std::unordered_set<std::u16string> Parts;
+  std::unordered_set<std::u16string_view> Parts; // views into the fixed table
   std::unordered_map<char16_t, std::vector<std::u16string_view>> ByFirst;
+  std::array<std::vector<std::u16string_view>, 128> ByAsciiFirst; // the same, by an ASCII unit
   TKnownIDs() {
     for (const auto& known : KnownModels) {
       const std::u16string_view id = known.ID;
       for (size_t at = 0; at < id.size(); ++at)
         for (size_t length = 1; at + length <= id.size(); ++length)
           Parts.emplace(id.substr(at, length));
-      if (!id.empty())
+      if (!id.empty() && id.front() < 128)
+        ByAsciiFirst[id.front()].push_back(id);
+      else if (!id.empty())
         ByFirst[id.front()].push_back(id);
     }
   }
@@ -268,9 +271,15 @@ bool IsKnownModel(std::u16string_view AModelID) {
   if (AModelID.empty())
     return false;
   const TKnownIDs& known = KnownIDs();
-  if (known.Parts.count(std::u16string(AModelID)))
+  if (known.Parts.count(AModelID))
     return true;
   for (size_t at = 0; at < AModelID.size(); ++at) {
+    if (AModelID[at] < 128) {
+      for (const std::u16string_view id : known.ByAsciiFirst[AModelID[at]])
+        if (AModelID.substr(at, id.size()) == id)
+          return true;
+      continue;
+    }
     const auto first = known.ByFirst.find(AModelID[at]);
     if (first == known.ByFirst.end())
       continue;
@@ -282,7 +291,7 @@ bool IsKnownModel(std::u16string_view AModelID) {
 }
 
 bool SupportsVision(const std::u16string& AModel) {
-  const std::u16string model = StripLatestTag(AModel);
+  const std::u16string_view model = StripLatestTag(AModel);
   if (SameTextAscii(std::u16string_view(model).substr(0, 5), u"llava"))
     return true;
   for (const char16_t* vision : VisionModels)

@@ -16,6 +16,17 @@
 
 namespace kalvor {
 
+// Hashing and equality of texts with ASCII a-z counted as A-Z, so that ids meet "ASCII case
+// aside" without an upper-cased copy of each.
+struct TAsciiCaselessHash {
+  size_t operator()(std::u16string_view AText) const;
+};
+struct TAsciiCaselessEqual {
+  bool operator()(std::u16string_view A, std::u16string_view B) const;
+};
+
+// The keys are views into the list's own strings: the index MUST be used only while the list's
+// version is the one it was built for.
 class TModelIndex {
 public:
   static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -23,11 +34,11 @@ public:
   explicit TModelIndex(const std::vector<TInstalledModel>& AModels);
 
   // The first entry whose id is AID.
-  size_t Exact(const std::u16string& AID) const;
+  size_t Exact(std::u16string_view AID) const;
   // Whether an entry provides AID (EntryProvidesModel).
   bool Provides(std::u16string_view AID) const;
   // The first entry whose name before its first ":" is ABase.
-  size_t WithBase(const std::u16string& ABase) const;
+  size_t WithBase(std::u16string_view ABase) const;
   // The first entry of those with the longest tagged name (the part before a ":" at the second
   // character or later) that ARequested contains.
   size_t LongestTaggedNameIn(std::u16string_view ARequested) const;
@@ -41,20 +52,24 @@ public:
   size_t Named(std::u16string_view AID) const;
 
 private:
-  std::unordered_map<std::u16string, size_t> fExact;
-  std::unordered_map<std::u16string, size_t> fBase;
-  std::unordered_map<std::u16string, size_t> fTaggedName;
+  using TMap = std::unordered_map<std::u16string_view, size_t>;
+  using TCaselessMap =
+      std::unordered_map<std::u16string_view, size_t, TAsciiCaselessHash, TAsciiCaselessEqual>;
+
+  TMap fExact;
+  TMap fBase;
+  TMap fTaggedName;
   std::vector<size_t> fTaggedLengths; // the distinct lengths of the tagged names, longest first
   // Reversed, sorted: the text before each ":latest" of each entry. An id W is provided when the
   // reverse of W begins one of them.
   std::vector<std::u16string> fBeforeLatest;
   std::array<size_t, std::size(PreferredModels)> fPreferred;
-  std::unordered_map<std::u16string, size_t> fVisionBase; // upper-cased
+  TCaselessMap fVisionBase;
   size_t fFirstVision = kNone;
-  std::unordered_map<std::u16string, size_t> fNamed; // upper-cased id
+  TCaselessMap fNamed;
 };
 
 // The part before the first ":" when that ":" is at the second character or later.
-std::u16string BaseModelName(const std::u16string& AName);
+std::u16string_view BaseModelName(std::u16string_view AName);
 
 } // namespace kalvor

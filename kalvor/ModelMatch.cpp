@@ -12,20 +12,25 @@ bool EntryProvidesModel(std::u16string_view AEntryID, std::u16string_view AModel
 }
 
 TProvidedModels::TProvidedModels(const std::vector<std::u16string>& AWanted) {
+  // Reserved first: the views into the copies must not move.
+  fWantedIDs.reserve(AWanted.size());
   for (const std::u16string& id : AWanted)
-    if (!id.empty() && fWanted.insert(id).second)
+    if (!id.empty() && !fWanted.count(id)) {
+      fWantedIDs.push_back(id);
+      fWanted.insert(fWantedIDs.back());
       fLengths.push_back(id.size());
+    }
   std::sort(fLengths.begin(), fLengths.end());
   fLengths.erase(std::unique(fLengths.begin(), fLengths.end()), fLengths.end());
 }
 
 bool TProvidedModels::ProvidesAny(std::u16string_view AEntryID) const {
-  return ForEachProvided(AEntryID, [](const std::u16string&) { return true; });
+  return ForEachProvided(AEntryID, [](std::u16string_view) { return true; });
 }
 
 void TProvidedModels::AddInstalled(std::u16string_view AEntryID) {
-  ForEachProvided(AEntryID, [this](const std::u16string& AID) {
-    fProvided.insert(AID);
+  ForEachProvided(AEntryID, [this](std::u16string_view AID) {
+    fProvided.emplace(AID);
     return false;
   });
 }
