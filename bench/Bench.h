@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PluginLibrary.h"
+#include "RunFigures.h"
 
 #include <cstddef>
 #include <string>
@@ -31,9 +32,8 @@ struct TTranslateResult {
   size_t TextUnits = 0;     // UTF-16 code units handed to the library
   size_t NonAsciiUnits = 0; // of those, code units from 128 up
   size_t BodyBytes = 0;     // request body as the server received it
-  double CpuSeconds = 0;    // calling thread, median of the runs
-  double WallSeconds = 0;   // median of the runs
-  size_t Runs = 0;
+  TRunFigures Cpu;          // calling thread
+  TRunFigures Wall;
   size_t PeakExtraBytes = 0; // resident peak during the first call above the resident size before
   bool PeakMeasured = false;
   // The reference: a body of the same size sent by a bare reused libcurl handle (calling thread,
@@ -68,5 +68,24 @@ struct TListingResult {
 
 // A tags answer of AModels distinct names, read and named as the catalogue does.
 bool MeasureListing(size_t AModels, size_t ARuns, TListingResult& AResult, std::string& AError);
+
+struct TOptionsPageResult {
+  size_t Models = 0;
+  size_t PageUnits = 0; // UTF-16 code units of the page
+  TRunFigures Seconds;  // GetOptsUI of the whole page
+};
+
+// The options page of an engine with AModels installed models, drawn ARuns times.
+bool MeasureOptionsPage(size_t AModels, size_t ARuns, TOptionsPageResult& AResult,
+                        std::string& AError);
+
+struct TResolutionResult {
+  size_t Models = 0;
+  TRunFigures Seconds; // one ResolveModel; the first run follows the change of the list
+};
+
+// The model of a request that names no installed model, among AModels installed ones.
+bool MeasureResolution(size_t AModels, size_t ARuns, TResolutionResult& AResult,
+                       std::string& AError);
 
 } // namespace kalvor::bench

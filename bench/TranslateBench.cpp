@@ -122,9 +122,8 @@ bool MeasureTranslate(TPluginLibrary& ALibrary, TBenchServer& AServer, const std
     }
   }
   AResult.BodyBytes = AServer.LastBodySize();
-  AResult.Runs = ARuns;
-  AResult.CpuSeconds = Median(cpu);
-  AResult.WallSeconds = Median(wall);
+  AResult.Cpu = FiguresOf(cpu);
+  AResult.Wall = FiguresOf(wall);
   // Same size, plain ASCII: what building the body adds is the difference.
   std::string body = "{\"messages\":\"" + std::string(AResult.BodyBytes - 17, 'a') + "\"}";
   AResult.CurlSendCpuSeconds = CurlSendCpuSeconds(AChatURL, body, ARuns);

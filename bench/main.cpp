@@ -1,6 +1,7 @@
 // kalvor-bench: loads the native plug-in library by path and measures, against its own local
 // server on the engine's port, the round trip of GenerateText against a bare libcurl loop and
-// the cost of a large TranslateText. Prints figures and targets; it is not a test.
+// the cost of a large TranslateText, and the engine's options page and model resolution with
+// very many installed models. Prints figures and targets; it is not a test.
 #include "Bench.h"
 #include "BenchServer.h"
 
@@ -23,6 +24,10 @@ constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kRatioTarget = 1.1;
 constexpr double kThroughputTarget = 300; // MiB of text per CPU second
 constexpr double kMemoryTarget = 8;       // peak extra memory per byte of text
+constexpr double kOptionsPageTargetMs = 200;
+constexpr double kScanReferenceMs = 36; // a call at 100,000 models when every call scanned the list
+constexpr double kResolutionTargetMs = 0.1;
+constexpr size_t kResolutionRuns = 101;
 
 const char* Verdict(bool AMet) {
   return AMet ? "met" : "MISSED";
@@ -30,7 +35,7 @@ const char* Verdict(bool AMet) {
 
 void Usage() {
   std::fprintf(stderr, "usage: kalvor-bench [--library PATH] [--calls N] [--text-mib N] "
-                       "[--runs N] [--listing-models N]\n");
+                       "[--runs N] [--listing-models N] [--options-models N]\n");
 }
 
 // Per byte, a 32 MiB answer may cost this much more than an 8 MiB one and still count as linear.
@@ -61,7 +66,7 @@ bool ReportAnswerSizes(size_t ARuns) {
 
 int main(int argc, char** argv) {
   std::string library = KALVOR_BENCH_LIBRARY;
-  size_t calls = 5000, textMiB = 10, runs = 5, listingModels = 100000;
+  size_t calls = 5000, textMiB = 10, runs = 9, listingModels = 100000, optionsModels = 200000;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (!std::strcmp(argv[i], "--library") && hasValue)
@@ -74,12 +79,14 @@ int main(int argc, char** argv) {
       runs = std::strtoul(argv[++i], nullptr, 10);
     else if (!std::strcmp(argv[i], "--listing-models") && hasValue)
       listingModels = std::strtoul(argv[++i], nullptr, 10);
+    else if (!std::strcmp(argv[i], "--options-models") && hasValue)
+      optionsModels = std::strtoul(argv[++i], nullptr, 10);
     else {
       Usage();
       return 2;
     }
   }
-  if (calls == 0 || textMiB == 0 || runs == 0 || listingModels == 0) {
+  if (calls == 0 || textMiB == 0 || runs == 0 || listingModels == 0 || optionsModels == 0) {
     Usage();
     return 2;
   }
@@ -127,22 +134,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double textMiBs = static_cast<double>(translate.TextBytes) / kMiB;
-  const double throughput = textMiBs / translate.CpuSeconds;
   std::printf("TranslateText, %.2f MiB UTF-8 text (%zu UTF-16 units, %.1f%% from U+0080 up), "
-              "median of %zu\n",
+              "%zu runs\n",
               textMiBs, translate.TextUnits,
               100.0 * static_cast<double>(translate.NonAsciiUnits) /
                   static_cast<double>(translate.TextUnits),
-              translate.Runs);
+              translate.Cpu.Runs);
   std::printf("  request body %.2f MiB\n", static_cast<double>(translate.BodyBytes) / kMiB);
-  std::printf("  CPU %.1f ms (%.2f ms per MiB), wall %.1f ms: %.0f MiB/s (target >= %.0f: %s)\n",
-              translate.CpuSeconds * 1e3, translate.CpuSeconds * 1e3 / textMiBs,
-              translate.WallSeconds * 1e3, throughput, kThroughputTarget,
-              Verdict(throughput >= kThroughputTarget));
+  const auto throughputLine = [&](const char* AName, double ACpu, double AWall) {
+    const double throughput = textMiBs / ACpu;
+    std::printf("  %-7s CPU %6.1f ms, wall %6.1f ms: %4.0f MiB/s (target >= %.0f: %s)\n", AName,
+                ACpu * 1e3, AWall * 1e3, throughput, kThroughputTarget,
+                Verdict(throughput >= kThroughputTarget));
+  };
+  throughputLine("first", translate.Cpu.First, translate.Wall.First);
+  throughputLine("min", translate.Cpu.Min, translate.Wall.Min);
+  throughputLine("median", translate.Cpu.Median, translate.Wall.Median);
   std::printf("  reference: the same body size sent by a bare libcurl handle: CPU %.1f ms; "
-              "building the body and the rest of the call add %.1f ms\n",
+              "building the body and the rest of the call add %.1f ms (median)\n",
               translate.CurlSendCpuSeconds * 1e3,
-              (translate.CpuSeconds - translate.CurlSendCpuSeconds) * 1e3);
+              (translate.Cpu.Median - translate.CurlSendCpuSeconds) * 1e3);
   if (translate.PeakMeasured) {
     const double times =
         static_cast<double>(translate.PeakExtraBytes) / static_cast<double>(translate.TextBytes);
@@ -166,6 +177,31 @@ int main(int argc, char** argv) {
               listing.CatalogueSeconds * 1e3, listing.ReferenceSeconds * 1e3,
               listing.CatalogueSeconds / listing.ReferenceSeconds,
               Verdict(listing.CatalogueSeconds < 0.5));
+
+  TOptionsPageResult page;
+  if (!MeasureOptionsPage(optionsModels, runs, page, error)) {
+    std::fprintf(stderr, "kalvor-bench: options page: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("\nOptions page, %zu installed models (%.2f MiB of UTF-16), %zu runs\n", page.Models,
+              static_cast<double>(page.PageUnits * 2) / kMiB, page.Seconds.Runs);
+  std::printf("  first %.1f ms, min %.1f ms, median %.1f ms (target < %.0f ms: %s)\n",
+              page.Seconds.First * 1e3, page.Seconds.Min * 1e3, page.Seconds.Median * 1e3,
+              kOptionsPageTargetMs, Verdict(page.Seconds.First * 1e3 < kOptionsPageTargetMs));
+
+  TResolutionResult resolution;
+  if (!MeasureResolution(listingModels, kResolutionRuns, resolution, error)) {
+    std::fprintf(stderr, "kalvor-bench: resolution: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("\nModel resolution, %zu installed models, %zu calls\n", resolution.Models,
+              resolution.Seconds.Runs);
+  std::printf("  first (index built) %.2f ms, min %.4f ms, median %.4f ms (reference: one scan "
+              "of the list per call, %.0f ms before the index; target: no per-call scan, "
+              "median < %.1f ms: %s)\n",
+              resolution.Seconds.First * 1e3, resolution.Seconds.Min * 1e3,
+              resolution.Seconds.Median * 1e3, kScanReferenceMs, kResolutionTargetMs,
+              Verdict(resolution.Seconds.Median * 1e3 < kResolutionTargetMs));
   plugin.Unload();
   server.Stop();
   curl_global_cleanup();

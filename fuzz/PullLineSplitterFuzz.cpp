@@ -4,8 +4,8 @@
 #include "FuzzBytes.h"
 #include "FuzzCheck.h"
 
-#include "kalvor/PullStatusReader.h"
 #include "net/AnswerLimits.h"
+#include "platform/LineSplitter.h"
 
 #include <algorithm>
 #include <string>
@@ -63,7 +63,7 @@ TLines ExpectedLines(std::string_view AStream) {
   return lines;
 }
 
-TLines FeedPieces(TPullStatusReader& AReader, const std::string& AStream,
+TLines FeedPieces(TLineSplitter& AReader, const std::string& AStream,
                   const std::vector<size_t>& ACuts) {
   TLines lines;
   const auto collect = [&lines](std::string_view ALine) { lines.Add(ALine); };
@@ -96,10 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     cuts.push_back(static_cast<size_t>(position) * stream.size() / 0xFFFF);
   std::sort(cuts.begin(), cuts.end());
 
-  TPullStatusReader whole;
+  TLineSplitter whole(kLimit);
   const TLines lines = FeedPieces(whole, stream, {});
   FUZZ_CHECK(lines == ExpectedLines(stream));
-  TPullStatusReader pieces;
+  TLineSplitter pieces(kLimit);
   FUZZ_CHECK(FeedPieces(pieces, stream, cuts) == lines);
   // Once finished the reader starts afresh; Reset in the middle of a stream does the same.
   FUZZ_CHECK(FeedPieces(pieces, stream, cuts) == lines);

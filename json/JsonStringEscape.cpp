@@ -160,15 +160,17 @@ size_t EscapedLength(std::u16string_view AText) {
   return length;
 }
 
+// Without a branch on the kind of unit: in text that mixes scripts the kind changes from unit to
+// unit, and mispredicted branches would cost more than the work.
 char* WriteUnit(char* AOut, char16_t AUnit) {
-  if (AUnit >= 128) {
-    const uint64_t form = kUnicodePrefix | uint64_t(kHex.Pair[AUnit >> 8]) << 16 |
-                          uint64_t(kHex.Pair[AUnit & 0xFF]) << 32;
-    std::memcpy(AOut, &form, kFormSize);
-    return AOut + kUnicodeEscapeLength;
-  }
-  std::memcpy(AOut, &kAscii.Form[AUnit], kFormSize);
-  return AOut + kAscii.Length[AUnit];
+  const bool wide = AUnit >= 128;
+  const unsigned ascii = AUnit & 127u;
+  const uint64_t unicode = kUnicodePrefix | uint64_t(kHex.Pair[AUnit >> 8]) << 16 |
+                           uint64_t(kHex.Pair[AUnit & 0xFF]) << 32;
+  const uint64_t form = wide ? unicode : kAscii.Form[ascii];
+  const size_t length = wide ? kUnicodeEscapeLength : kAscii.Length[ascii];
+  std::memcpy(AOut, &form, kFormSize);
+  return AOut + length;
 }
 
 } // namespace

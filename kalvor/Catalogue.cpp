@@ -4,6 +4,7 @@
 
 #include "BackgroundListing.h"
 #include "DisplayNames.h"
+#include "ModelIndex.h"
 #include "ModelMatch.h"
 #include "ModelTables.h"
 
@@ -13,21 +14,18 @@
 
 #include "platform/Worker.h"
 
+#include <array>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace kalvor {
 
 namespace {
 
 constexpr char16_t kLatestTag[] = u":latest";
 
-std::u16string StripLatestTag(const std::u16string& AName) {
-  const size_t at = AName.find(kLatestTag);
-  return at == std::u16string::npos ? AName : AName.substr(0, at);
-}
-
-// The part before the first ":" when that ":" is at the second character or later.
-std::u16string BaseModelName(const std::u16string& AName) {
-  const size_t colon = AName.find(u':');
-  return (colon == std::u16string::npos || colon == 0) ? AName : AName.substr(0, colon);
+std::u16string_view StripLatestTag(std::u16string_view AName) {
+  return AName.substr(0, AName.find(kLatestTag));
 }
 
 // A model's name without its tag: all of it when it has none.
@@ -56,7 +54,18 @@ TCatalogue::~TCatalogue() = default;
 
 const std::vector<TInstalledModel>& TCatalogue::Models() {
   TakeInFinishedListing();
-  return fState.InstalledModels;
+  return fState.InstalledModels.Items();
+}
+
+const TModelIndex& TCatalogue::Index() {
+  TakeInFinishedListing();
+  const TInstalledModelList& list = fState.InstalledModels;
+  if (!fIndex || fIndexVersion != list.Version()) {
+    fIndex.reset();
+    fIndex = std::make_unique<TModelIndex>(list.Items());
+    fIndexVersion = list.Version();
+  }
+  return *fIndex;
 }
 
 bool TCatalogue::Loaded() {
@@ -162,76 +171,60 @@ void TCatalogue::Add(const std::u16string& AID) {
 
 void TCatalogue::Remove(size_t AIndex) {
   TakeInFinishedListing();
-  auto& models = fState.InstalledModels;
-  if (AIndex < models.size())
-    models.erase(models.begin() + static_cast<std::ptrdiff_t>(AIndex));
+  if (AIndex < fState.InstalledModels.size())
+    fState.InstalledModels.erase(AIndex);
 }
 
 std::u16string TCatalogue::DisplayName(const std::u16string& AID) {
   if (const char16_t* known = KnownDisplayName(AID))
     return known;
-  for (const auto& entry : Models())
-    if (SameTextAscii(entry.ID, AID) && !entry.DisplayName.empty())
-      return entry.DisplayName;
+  const size_t named = Index().Named(AID);
+  if (named != TModelIndex::kNone)
+    return Models()[named].DisplayName;
   return GeneratedDisplayName(AID);
 }
 
 bool TCatalogue::IsInstalled(std::u16string_view AID) {
-  for (const auto& entry : Models())
-    if (EntryProvidesModel(entry.ID, AID))
-      return true;
-  return false;
+  return Index().Provides(AID);
 }
 
 std::u16string TCatalogue::Resolve(const std::u16string& ARequested) {
+  const TModelIndex& index = Index();
   const auto& models = Models();
-  for (const auto& entry : models)
-    if (entry.ID == ARequested)
-      return ARequested;
+  if (index.Exact(ARequested) != TModelIndex::kNone)
+    return ARequested;
   // The same model under another tag: llama3.2 is llama3.2:1b before it is llama3:latest.
   const std::u16string_view requestedBase = NameBeforeTag(ARequested);
-  if (!requestedBase.empty())
-    for (const auto& entry : models)
-      if (NameBeforeTag(entry.ID) == requestedBase)
-        return entry.ID;
+  if (!requestedBase.empty()) {
+    const size_t sameBase = index.WithBase(requestedBase);
+    if (sameBase != TModelIndex::kNone)
+      return models[sameBase].ID;
+  }
   // Else the model whose name the request contains, the longest such name first:
   // qwen2.5-coder is qwen2.5-coder:7b, not qwen2.5:7b, whatever the list order.
-  const TInstalledModel* best = nullptr;
-  size_t bestLength = 0;
-  for (const auto& entry : models) {
-    const size_t colon = entry.ID.find(u':');
-    if (colon != std::u16string::npos && colon > bestLength &&
-        ContainsText(ARequested, std::u16string_view(entry.ID).substr(0, colon))) {
-      best = &entry;
-      bestLength = colon;
-    }
-  }
-  if (best)
-    return best->ID;
-  for (const char16_t* preferred : PreferredModels)
-    if (IsInstalled(preferred))
-      for (const auto& entry : models)
-        if (ContainsText(entry.ID, preferred))
-          return entry.ID;
+  const size_t contained = index.LongestTaggedNameIn(ARequested);
+  if (contained != TModelIndex::kNone)
+    return models[contained].ID;
+  for (size_t k = 0; k < std::size(PreferredModels); ++k)
+    if (index.Preferred(k) != TModelIndex::kNone)
+      return models[index.Preferred(k)].ID;
   if (!models.empty())
     return models.front().ID;
   return kFallbackTextModel;
 }
 
 std::u16string TCatalogue::ResolveVision(const std::u16string& ARequested) {
+  const TModelIndex& index = Index();
   const auto& models = Models();
   if (SupportsVision(ARequested)) {
-    for (const auto& entry : models)
-      if (entry.ID == ARequested)
-        return ARequested;
-    const std::u16string base = BaseModelName(ARequested);
-    for (const auto& entry : models)
-      if (SameTextAscii(BaseModelName(entry.ID), base))
-        return entry.ID;
+    if (index.Exact(ARequested) != TModelIndex::kNone)
+      return ARequested;
+    const size_t sameBase = index.WithVisionBase(BaseModelName(ARequested));
+    if (sameBase != TModelIndex::kNone)
+      return models[sameBase].ID;
   }
-  for (const auto& entry : models)
-    if (SupportsVision(entry.ID))
-      return entry.ID;
+  if (index.FirstVision() != TModelIndex::kNone)
+    return models[index.FirstVision()].ID;
   return kFallbackVisionModel;
 }
 
@@ -243,15 +236,62 @@ std::u16string TCatalogue::Names() {
   return Joined(Models(), &TInstalledModel::DisplayName);
 }
 
+namespace {
+
+// The catalogue's ids for IsKnownModel, asked once per installed model when the options page is
+// drawn: every text that a row's id contains, and the ids by their first character.
+struct TKnownIDs {
+  std::unordered_set<std::u16string_view> Parts; // views into the fixed table
+  std::unordered_map<char16_t, std::vector<std::u16string_view>> ByFirst;
+  std::array<std::vector<std::u16string_view>, 128> ByAsciiFirst; // the same, by an ASCII unit
+  TKnownIDs() {
+    for (const auto& known : KnownModels) {
+      const std::u16string_view id = known.ID;
+      for (size_t at = 0; at < id.size(); ++at)
+        for (size_t length = 1; at + length <= id.size(); ++length)
+          Parts.emplace(id.substr(at, length));
+      if (!id.empty() && id.front() < 128)
+        ByAsciiFirst[id.front()].push_back(id);
+      else if (!id.empty())
+        ByFirst[id.front()].push_back(id);
+    }
+  }
+};
+
+const TKnownIDs& KnownIDs() {
+  // A fixed table: a static destructor may free it, as nothing of the unload touches it.
+  static const TKnownIDs ids;
+  return ids;
+}
+
+} // namespace
+
 bool IsKnownModel(std::u16string_view AModelID) {
-  for (const auto& known : KnownModels)
-    if (ContainsText(AModelID, known.ID) || ContainsText(known.ID, AModelID))
-      return true;
+  // A row's id in the model's id, or the model's id in a row's id.
+  if (AModelID.empty())
+    return false;
+  const TKnownIDs& known = KnownIDs();
+  if (known.Parts.count(AModelID))
+    return true;
+  for (size_t at = 0; at < AModelID.size(); ++at) {
+    if (AModelID[at] < 128) {
+      for (const std::u16string_view id : known.ByAsciiFirst[AModelID[at]])
+        if (AModelID.substr(at, id.size()) == id)
+          return true;
+      continue;
+    }
+    const auto first = known.ByFirst.find(AModelID[at]);
+    if (first == known.ByFirst.end())
+      continue;
+    for (const std::u16string_view id : first->second)
+      if (AModelID.substr(at, id.size()) == id)
+        return true;
+  }
   return false;
 }
 
 bool SupportsVision(const std::u16string& AModel) {
-  const std::u16string model = StripLatestTag(AModel);
+  const std::u16string_view model = StripLatestTag(AModel);
   if (SameTextAscii(std::u16string_view(model).substr(0, 5), u"llava"))
     return true;
   for (const char16_t* vision : VisionModels)

@@ -17,6 +17,7 @@
 namespace kalvor {
 
 class IServerApi;
+class TModelIndex;
 class TServerClient;
 struct TBackgroundListing;
 
@@ -63,6 +64,7 @@ public:
   // A model that has just been deleted.
   void Remove(size_t AIndex);
 
+  // These four look the list up in an index made again only after the list changed.
   std::u16string DisplayName(const std::u16string& AID);
   bool IsInstalled(std::u16string_view AID);
   std::u16string Resolve(const std::u16string& ARequested);
@@ -73,6 +75,7 @@ public:
 
 private:
   void TakeInFinishedListing();
+  const TModelIndex& Index();
   // Replaces the list with the names of a tags answer; unchanged when memory ran out.
   TFailure ReadListing(std::string_view AContent);
 
@@ -82,6 +85,8 @@ private:
   TLimits fLimits;
   bool fLoaded = false;
   std::shared_ptr<TBackgroundListing> fListing;
+  std::unique_ptr<TModelIndex> fIndex;
+  uint64_t fIndexVersion = 0; // the list's version that fIndex was built for
 };
 
 // Fixed answers of the catalogue that need no list.

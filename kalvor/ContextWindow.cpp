@@ -28,11 +28,22 @@ std::vector<std::u16string> NamesOf(const std::u16string& AModel) {
 } // namespace
 
 int64_t EstimatedTokens(std::u16string_view AText) {
-  // A plain count the compiler turns into vector code: a long text is counted in a few ms.
+  // Counted in blocks of a fixed length: at -O2 the compiler turns a loop into vector code only
+  // when its trip count is a multiple of the vector width, so a long text takes well under a ms.
+  constexpr size_t kBlock = 64;
+  const char16_t* units = AText.data();
+  const size_t size = AText.size();
   int64_t other = 0;
-  for (const char16_t unit : AText)
-    other += unit >= 0x80;
-  const int64_t ascii = static_cast<int64_t>(AText.size()) - other;
+  size_t at = 0;
+  for (; at + kBlock <= size; at += kBlock) {
+    uint16_t inBlock = 0;
+    for (size_t i = 0; i < kBlock; ++i)
+      inBlock += units[at + i] >= 0x80;
+    other += inBlock;
+  }
+  for (; at < size; ++at)
+    other += units[at] >= 0x80;
+  const int64_t ascii = static_cast<int64_t>(size) - other;
   return (ascii + 2) / 3 + other;
 }
 

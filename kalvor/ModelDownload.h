@@ -4,7 +4,8 @@
 #pragma once
 
 #include "ModuleState.h"
-#include "PullStatusReader.h"
+#include "net/AnswerLimits.h"
+#include "platform/LineSplitter.h"
 
 #include "net/Failure.h"
 #include "net/TransferCancel.h"
@@ -49,8 +50,9 @@ private:
   void OnLine(std::string_view ALine);
 
   const TModuleState& fState;
-  std::u16string fTitle;    // of the running download
-  TPullStatusReader fLines; // the one cursor over the stream: the unfinished line between reads
+  std::u16string fTitle; // of the running download
+  TLineSplitter fLines{
+      kMaxPullLineBytes}; // the one cursor over the stream: the unfinished line between reads
   TTransferCancel fTransferCancel;
   std::atomic<bool> fCancelled{false};
   TFailure fServerError;   // the stream's error line, when one came

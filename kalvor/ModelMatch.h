@@ -20,6 +20,9 @@ bool EntryProvidesModel(std::u16string_view AEntryID, std::u16string_view AModel
 class TProvidedModels {
 public:
   explicit TProvidedModels(const std::vector<std::u16string>& AWanted);
+  // The set holds views into the object's own copies of the ids.
+  TProvidedModels(const TProvidedModels&) = delete;
+  TProvidedModels& operator=(const TProvidedModels&) = delete;
 
   // Whether AEntryID provides one of the wanted models.
   bool ProvidesAny(std::u16string_view AEntryID) const;
@@ -27,14 +30,39 @@ public:
   void AddInstalled(std::u16string_view AEntryID);
   // Whether an installed entry added so far provides AModelID, one of the wanted models.
   bool IsProvided(const std::u16string& AModelID) const { return fProvided.count(AModelID) != 0; }
-
-private:
-  // Calls AFound with each wanted id that AEntryID provides until it returns true.
+  // Calls AFound with each wanted id (a std::u16string_view) that AEntryID provides until it
+  // returns true (then true); an id may come more than once.
   template <class F> bool ForEachProvided(std::u16string_view AEntryID, F&& AFound) const;
 
-  std::unordered_set<std::u16string> fWanted;
-  std::vector<size_t> fLengths; // the distinct lengths of the wanted ids
+private:
+  std::vector<std::u16string> fWantedIDs;
+  std::unordered_set<std::u16string_view> fWanted; // views into fWantedIDs
+  std::vector<size_t> fLengths;                    // the distinct lengths of the wanted ids
   std::unordered_set<std::u16string> fProvided;
 };
+
+namespace detail {
+inline constexpr std::u16string_view kLatest = u":latest";
+} // namespace detail
+
+template <class F>
+inline bool TProvidedModels::ForEachProvided(std::u16string_view AEntryID, F&& AFound) const {
+  if (fWanted.empty())
+    return false;
+  if (fWanted.count(AEntryID) && AFound(AEntryID))
+    return true;
+  // A wanted id W is provided when W followed by ":latest" occurs in the entry: W is one of the
+  // texts that end where a ":latest" begins.
+  for (size_t at = AEntryID.find(detail::kLatest); at != std::u16string_view::npos;
+       at = AEntryID.find(detail::kLatest, at + 1))
+    for (const size_t length : fLengths) {
+      if (length > at)
+        break;
+      const std::u16string_view candidate = AEntryID.substr(at - length, length);
+      if (fWanted.count(candidate) && AFound(candidate))
+        return true;
+    }
+  return false;
+}
 
 } // namespace kalvor

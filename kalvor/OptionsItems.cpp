@@ -6,7 +6,9 @@
 
 #include "engine/Text.h"
 
+#include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace kalvor {
@@ -24,14 +26,37 @@ std::u16string ShownText(std::u16string AName) {
   return AName;
 }
 
+// Whether two items show the same text. The texts' hashes are sorted rather than the texts put
+// into a set: a page of very many models is checked without a node per text.
+bool AnySameText(const std::vector<TOptionsItem>& AItems) {
+  std::vector<std::pair<size_t, size_t>> hashes; // hash, item
+  hashes.reserve(AItems.size());
+  const std::hash<std::u16string_view> hash;
+  for (size_t i = 0; i < AItems.size(); ++i)
+    hashes.emplace_back(hash(AItems[i].Text), i);
+  std::sort(hashes.begin(), hashes.end());
+  for (size_t k = 1; k < hashes.size(); ++k)
+    if (hashes[k].first == hashes[k - 1].first &&
+        AItems[hashes[k].second].Text == AItems[hashes[k - 1].second].Text)
+      return true;
+  return false;
+}
+
 // A text already on the page gets a number, so every item maps back to its own model.
-std::u16string UniqueText(std::u16string AText, std::unordered_set<std::u16string>& AUsed) {
-  if (AUsed.insert(AText).second)
-    return AText;
-  for (unsigned long n = 2;; ++n) {
-    std::u16string numbered = AText + u" (" + IntToText(static_cast<long long>(n)) + u")";
-    if (AUsed.insert(numbered).second)
-      return numbered;
+void NumberRepeatedTexts(std::vector<TOptionsItem>& AItems) {
+  if (!AnySameText(AItems))
+    return;
+  std::unordered_set<std::u16string> used;
+  for (TOptionsItem& item : AItems) {
+    if (used.insert(item.Text).second)
+      continue;
+    for (unsigned long n = 2;; ++n) {
+      std::u16string numbered = item.Text + u" (" + IntToText(static_cast<long long>(n)) + u")";
+      if (used.insert(numbered).second) {
+        item.Text = std::move(numbered);
+        break;
+      }
+    }
   }
 }
 
@@ -41,33 +66,52 @@ std::vector<TOptionsItem> OptionsPageItems(TKalvorAIEngine& AEngine) {
   const auto& installed = AEngine.Catalogue().Models();
   std::vector<TOptionsItem> items;
   items.reserve(std::size(KnownModels) + installed.size());
-  std::unordered_set<std::u16string> used;
   if (!AEngine.ServerManagesModels()) {
     // Nothing can be installed from here: the page offers what the server has, each checked.
     for (size_t i = 0; i < installed.size(); ++i)
-      items.push_back(
-          {UniqueText(ShownText(installed[i].DisplayName), used), installed[i].ID, true, {i}});
+      items.push_back({ShownText(installed[i].DisplayName), installed[i].ID, true, {i}});
+    NumberRepeatedTexts(items);
     return items;
   }
-  for (const auto& known : KnownModels) {
+  std::vector<std::u16string> rowIDs;
+  std::unordered_map<std::u16string, std::vector<size_t>> rowsOf;
+  for (size_t row = 0; row < std::size(KnownModels); ++row) {
+    const TKnownModel& known = KnownModels[row];
     TOptionsItem item;
-    item.Text = UniqueText(ShownText(known.DisplayName), used);
+    item.Text = ShownText(known.DisplayName);
     item.ModelID = known.ID;
-    item.Checked = AEngine.IsModelInstalled(known.ID);
-    for (size_t i = 0; i < installed.size(); ++i)
-      if (EntryProvidesModel(installed[i].ID, known.ID)) {
+    items.push_back(std::move(item));
+    rowIDs.push_back(known.ID);
+    rowsOf[known.ID].push_back(row);
+  }
+  // Each installed model is looked at once for the rows it provides, not once per row.
+  const TProvidedModels rows(rowIDs);
+  std::vector<std::u16string_view> provided;
+  for (size_t i = 0; i < installed.size(); ++i) {
+    provided.clear();
+    rows.ForEachProvided(installed[i].ID, [&](std::u16string_view AID) {
+      if (std::find(provided.begin(), provided.end(), AID) == provided.end())
+        provided.push_back(AID);
+      return false;
+    });
+    for (const std::u16string_view id : provided)
+      for (const size_t row : rowsOf[std::u16string(id)]) {
+        TOptionsItem& item = items[row];
+        const TKnownModel& known = KnownModels[row];
         // An installed form of the row's model under the row's name is chosen as itself, so the
         // install flow leaves it in place.
         if (item.ModelID == known.ID && SameTextAscii(installed[i].DisplayName, known.DisplayName))
           item.ModelID = installed[i].ID;
         item.Installed.push_back(i);
       }
-    items.push_back(std::move(item));
   }
+  // Checked exactly when the catalogue counts the row's model as installed: the same rule.
+  for (TOptionsItem& item : items)
+    item.Checked = !item.Installed.empty();
   for (size_t i = 0; i < installed.size(); ++i)
     if (!IsKnownModel(installed[i].ID))
-      items.push_back(
-          {UniqueText(ShownText(installed[i].DisplayName), used), installed[i].ID, true, {i}});
+      items.push_back({ShownText(installed[i].DisplayName), installed[i].ID, true, {i}});
+  NumberRepeatedTexts(items);
   return items;
 }
 

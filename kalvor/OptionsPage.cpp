@@ -9,6 +9,7 @@
 
 #include "engine/Text.h"
 
+#include <iterator>
 #include <unordered_map>
 
 namespace kalvor {
@@ -20,24 +21,42 @@ constexpr char16_t kOptionsListName[] = u"1"; // the list's id on the page
 // Display names of installed models come from the server; escaped, a name cannot change the
 // page's structure.
 void AppendXmlEscaped(std::u16string& AOut, std::u16string_view AText) {
-  for (const char16_t c : AText) {
-    switch (c) {
+  // Runs without a character to escape go in whole: nearly every name is one such run.
+  size_t start = 0;
+  for (size_t at = 0; at < AText.size(); ++at) {
+    const char16_t* escaped = nullptr;
+    switch (AText[at]) {
     case u'&':
-      AOut += u"&amp;";
+      escaped = u"&amp;";
       break;
     case u'<':
-      AOut += u"&lt;";
+      escaped = u"&lt;";
       break;
     case u'>':
-      AOut += u"&gt;";
+      escaped = u"&gt;";
       break;
     case u'"':
-      AOut += u"&quot;";
+      escaped = u"&quot;";
       break;
     default:
-      AOut += c;
+      continue;
     }
+    AOut.append(AText.substr(start, at - start));
+    AOut += escaped;
+    start = at + 1;
   }
+  AOut.append(AText.substr(start));
+}
+
+// Without a string made per number: a page lists every installed model.
+void AppendNumber(std::u16string& AOut, size_t ANumber) {
+  char16_t digits[24];
+  size_t at = std::size(digits);
+  do {
+    digits[--at] = static_cast<char16_t>(u'0' + ANumber % 10);
+    ANumber /= 10;
+  } while (ANumber);
+  AOut.append(digits + at, std::size(digits) - at);
 }
 
 // The parts of AText between the separators; an empty text has no parts.
@@ -61,13 +80,18 @@ std::u16string TKalvorAIEngine::GetOptsUI(int32_t ALang) {
   std::u16string items;
   std::u16string states;
   const auto list = OptionsPageItems(*this);
+  size_t textUnits = 0;
+  for (const TOptionsItem& item : list)
+    textUnits += item.Text.size() + 1;
+  items.reserve(textUnits + textUnits / 8);
+  states.reserve(list.size() * 10);
   for (size_t i = 0; i < list.size(); ++i) {
     if (!items.empty())
       items += u';';
     AppendXmlEscaped(items, list[i].Text);
     if (!states.empty())
       states += u';';
-    states += IntToText(static_cast<long long>(i));
+    AppendNumber(states, i);
     states += list[i].Checked ? u"=1" : u"=0";
   }
   std::u16string page = u"<xml>\r <title>";

@@ -34,12 +34,28 @@ bool IsBlank(char16_t AUnit) {
   return AUnit == u' ' || AUnit == u'\t' || AUnit == u'\r' || AUnit == u'\n';
 }
 
+// The first "<" at or after AFrom. Text of megabytes holds few: blocks of a fixed length are
+// tested whole first, which the compiler turns into vector code at -O2 (a plain find is not).
+size_t FindTagStart(std::u16string_view AText, size_t AFrom) {
+  constexpr size_t kBlock = 32;
+  const char16_t* units = AText.data();
+  size_t at = AFrom;
+  for (; at + kBlock <= AText.size(); at += kBlock) {
+    unsigned char found = 0;
+    for (size_t i = 0; i < kBlock; ++i)
+      found |= units[at + i] == u'<';
+    if (found)
+      break;
+  }
+  return at >= AText.size() ? std::u16string_view::npos : AText.find(u'<', at);
+}
+
 // Every tag of AText in order. Each character is looked at a bounded number of times: a scan for
 // the closing ">" stops at the next "<", where the next scan starts.
 std::vector<TTag> ScanTags(std::u16string_view AText) {
   std::vector<TTag> tags;
   const size_t n = AText.size();
-  size_t at = AText.find(u'<');
+  size_t at = FindTagStart(AText, 0);
   while (at != std::u16string_view::npos) {
     size_t p = at + 1;
     const bool closing = p < n && AText[p] == u'/';
@@ -49,7 +65,7 @@ std::vector<TTag> ScanTags(std::u16string_view AText) {
       while (++p < n && IsNameChar(AText[p])) {
       }
     if (p == nameStart || p >= n || !(AText[p] == u'>' || AText[p] == u'/' || IsBlank(AText[p]))) {
-      at = AText.find(u'<', at + 1);
+      at = FindTagStart(AText, at + 1);
       continue;
     }
     size_t end = p;
@@ -66,7 +82,7 @@ std::vector<TTag> ScanTags(std::u16string_view AText) {
                                                    : TTagForm::Open;
     tags.push_back(
         {at, end + 1 - at, form, AsciiLowerText(AText.substr(nameStart, p - nameStart))});
-    at = AText.find(u'<', end + 1);
+    at = FindTagStart(AText, end + 1);
   }
   return tags;
 }

@@ -1,7 +1,7 @@
 // The download's status stream: lines joined across reads with bounded memory, and what each
 // status line tells the install flow.
-#include "kalvor/PullStatusReader.h"
 #include "net/AnswerLimits.h"
+#include "platform/LineSplitter.h"
 #include "platform/Utf16.h"
 #include "json/PullStatusLine.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 using TKind = TPullStatusLine::TKind;
 
-std::vector<std::string> FeedAll(TPullStatusReader& AReader, const std::vector<std::string>& AReads,
+std::vector<std::string> FeedAll(TLineSplitter& AReader, const std::vector<std::string>& AReads,
                                  bool AFinish) {
   std::vector<std::string> lines;
   const auto collect = [&lines](std::string_view ALine) { lines.emplace_back(ALine); };
@@ -49,7 +49,7 @@ TEST(PullStatusReaderTest, LinesAcrossReads) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    TPullStatusReader reader;
+    TLineSplitter reader(kMaxPullLineBytes);
     EXPECT_EQ(FeedAll(reader, c.Reads, c.Finish), c.Lines);
     EXPECT_EQ(reader.PendingSize(), c.Pending);
   }
@@ -64,7 +64,7 @@ TEST(PullStatusReaderTest, EverySplitPositionGivesTheSameLines) {
   for (size_t first = 0; first <= stream.size(); ++first)
     for (size_t second = first; second <= stream.size(); second += 7) {
       SCOPED_TRACE(std::to_string(first) + "/" + std::to_string(second));
-      TPullStatusReader reader;
+      TLineSplitter reader(kMaxPullLineBytes);
       EXPECT_EQ(FeedAll(reader,
                         {stream.substr(0, first), stream.substr(first, second - first),
                          stream.substr(second)},
@@ -91,11 +91,11 @@ TEST(PullStatusReaderTest, OverlongLineIsDroppedAndMemoryStaysBounded) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    TPullStatusReader reader;
+    TLineSplitter reader(kMaxPullLineBytes);
     EXPECT_EQ(FeedAll(reader, c.Reads, true), c.Lines);
   }
 
-  TPullStatusReader reader;
+  TLineSplitter reader(kMaxPullLineBytes);
   const std::string kibibyte(1024, 'x');
   const auto none = [](std::string_view) { ADD_FAILURE() << "no line expected"; };
   for (int i = 0; i < 4096; ++i) {

@@ -1,6 +1,6 @@
-// The line splitter of a model download's status stream: keeps only the unfinished tail between
-// reads and bounds it. What a line says is read by json/PullStatusLine.h; this file knows
-// nothing of JSON, the transfer or the host's callback.
+// A line splitter for a byte stream that arrives in pieces: keeps only the unfinished tail between
+// reads and bounds it. It knows nothing of what the lines say, where the bytes come from or who
+// reads the lines.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +12,14 @@ namespace kalvor {
 
 // Splits a byte stream into lines ended by line feeds. Bytes of a line that has not ended yet are
 // kept until its end arrives, so a line cut between two reads is handed over whole. A line longer
-// than kMaxPullLineBytes cannot be a status line; it is dropped up to its line feed, which keeps
-// the memory bounded whatever the stream sends.
-class TPullStatusReader {
+// than the limit is dropped up to its line feed, which keeps the memory bounded whatever the
+// stream sends.
+class TLineSplitter {
 public:
   using TLineHandler = std::function<void(std::string_view ALine)>;
+
+  // AMaxLineBytes: the longest line handed over; a longer one is dropped.
+  explicit TLineSplitter(size_t AMaxLineBytes) : fMaxLineBytes(AMaxLineBytes) {}
 
   // Hands every line that AData completes to AOnLine, in stream order, without its line feed.
   void Feed(std::string_view AData, const TLineHandler& AOnLine);
@@ -27,6 +30,7 @@ public:
   size_t PendingSize() const { return fTail.size(); }
 
 private:
+  size_t fMaxLineBytes;
   std::string fTail;
   bool fDroppingLine = false; // inside an overlong line, waiting for its line feed
 };

@@ -1,10 +1,8 @@
-#include "PullStatusReader.h"
-
-#include "net/AnswerLimits.h"
+#include "LineSplitter.h"
 
 namespace kalvor {
 
-void TPullStatusReader::Feed(std::string_view AData, const TLineHandler& AOnLine) {
+void TLineSplitter::Feed(std::string_view AData, const TLineHandler& AOnLine) {
   size_t start = 0;
   while (start < AData.size()) {
     const size_t lineFeed = AData.find('\n', start);
@@ -13,7 +11,7 @@ void TPullStatusReader::Feed(std::string_view AData, const TLineHandler& AOnLine
         AData.substr(start, ended ? lineFeed - start : std::string_view::npos);
     start = ended ? lineFeed + 1 : AData.size();
 
-    if (!fDroppingLine && fTail.size() + piece.size() > kMaxPullLineBytes) {
+    if (!fDroppingLine && fTail.size() + piece.size() > fMaxLineBytes) {
       fTail.clear();
       fDroppingLine = true;
     }
@@ -33,13 +31,13 @@ void TPullStatusReader::Feed(std::string_view AData, const TLineHandler& AOnLine
   }
 }
 
-void TPullStatusReader::Finish(const TLineHandler& AOnLine) {
+void TLineSplitter::Finish(const TLineHandler& AOnLine) {
   if (!fDroppingLine && !fTail.empty())
     AOnLine(fTail);
   Reset();
 }
 
-void TPullStatusReader::Reset() {
+void TLineSplitter::Reset() {
   fTail.clear();
   fDroppingLine = false;
 }
