@@ -4,6 +4,7 @@
 #include "LocalizedText.h"
 #include "ModelTables.h"
 #include "OptionsItems.h"
+#include "OptionsPageXml.h"
 
 #include "DisplayNames.h"
 
@@ -94,18 +95,10 @@ std::u16string TKalvorAIEngine::GetOptsUI(int32_t ALang) {
     AppendNumber(states, i);
     states += list[i].Checked ? u"=1" : u"=0";
   }
-  std::u16string page = u"<xml>\r <title>";
-  page += LocalizedText(ALang, kTextOptionsTitle);
-  page += u"</title>\r <mslist id=\"1\" bottomoffset=\"21\" states=\"";
-  page += states;
-  page += u"\">";
-  page += items;
-  page += u"</mslist>\r <lbl link=\"";
-  page += LocalizedText(ALang, kTextHelpURL);
-  page += u"\" name=\"";
-  page += LocalizedText(ALang, kTextMoreModels);
-  page += u"\"></lbl>\r</xml>";
-  return page;
+  const std::u16string title = LocalizedText(ALang, kTextOptionsTitle);
+  const std::u16string link = LocalizedText(ALang, kTextHelpURL);
+  const std::u16string linkName = LocalizedText(ALang, kTextMoreModels);
+  return OptionsPageXml({title, states, items, link, linkName});
 }
 
 bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
