@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace kalvor {
 
@@ -57,7 +58,8 @@ public:
   virtual bool SupportsGlossaries() = 0;
   virtual bool SupportsIgnoredWords() = 0;
   virtual bool SupportsTranslationModelSelection() = 0;
-  virtual bool TranslateText(const std::u16string& S, const std::u16string& FromLang,
+  // S is read in place: a long text is not copied on its way in.
+  virtual bool TranslateText(std::u16string_view S, const std::u16string& FromLang,
                              const std::u16string& ToLang, const std::u16string& Params,
                              std::u16string& OutStr) = 0;
   virtual bool UpdateGlosaary(const std::u16string& AGlossaryName, const std::u16string& AFromLang,

@@ -47,7 +47,7 @@ std::u16string TKalvorAIEngine::SupportedLanguageNames() {
   return TranslationLanguageNames();
 }
 
-bool TKalvorAIEngine::TranslateText(const std::u16string& S, const std::u16string& FromLang,
+bool TKalvorAIEngine::TranslateText(std::u16string_view S, const std::u16string& FromLang,
                                     const std::u16string& ToLang, const std::u16string& Params,
                                     std::u16string& OutStr) {
   fExecCancelled = false;

@@ -123,7 +123,7 @@ public:
   bool SupportsGlossaries() override { return true; }
   bool SupportsIgnoredWords() override { return true; }
   bool SupportsTranslationModelSelection() override { return true; }
-  bool TranslateText(const std::u16string& S, const std::u16string& FromLang,
+  bool TranslateText(std::u16string_view S, const std::u16string& FromLang,
                      const std::u16string& ToLang, const std::u16string& Params,
                      std::u16string& OutStr) override;
   bool UpdateGlosaary(const std::u16string& AGlossaryName, const std::u16string& AFromLang,

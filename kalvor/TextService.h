@@ -40,7 +40,7 @@ public:
   TFailure GenerateFromImage(const std::u16string& S, const std::u16string& AParams,
                              const std::u16string& AImage, std::u16string& OutStr);
   // The translation of S (see TextTranslation.cpp); it leaves its request as the action.
-  TFailure Translate(const std::u16string& S, const std::u16string& AFromLang,
+  TFailure Translate(std::u16string_view S, const std::u16string& AFromLang,
                      const std::u16string& AToLang, const std::u16string& AParams,
                      std::u16string& OutStr);
 

@@ -34,7 +34,7 @@ constexpr size_t kMaxQuotedCodeChars = 40;
 
 // "Translate the following text from German to English: "S"", or "... into English: "S"" when
 // the source language has no name. S goes in unchanged, quotes and all.
-std::u16string TaskMessage(const std::u16string& S, const std::u16string& AFromName,
+std::u16string TaskMessage(std::u16string_view S, const std::u16string& AFromName,
                            const std::u16string& AToName) {
   std::u16string task = u"Translate the following text ";
   if (!AFromName.empty())
@@ -51,7 +51,7 @@ std::u16string TaskMessage(const std::u16string& S, const std::u16string& AFromN
 
 } // namespace
 
-TFailure TTextService::Translate(const std::u16string& S, const std::u16string& AFromLang,
+TFailure TTextService::Translate(std::u16string_view S, const std::u16string& AFromLang,
                                  const std::u16string& AToLang, const std::u16string& AParams,
                                  std::u16string& OutStr) {
   OutStr.clear();

@@ -308,7 +308,9 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL TranslateText(TKalvorString S, TKalvorS
     return RefuseMissingLocation("TranslateText");
   std::u16string answer;
   const TKalvorBool result = BoolResult([&](TKalvorAIEngine& E) {
-    return E.TranslateText(Arg(S), Arg(FromLang), Arg(ToLang), Arg(Params), answer);
+    // The text is read where the host keeps it: a long one is not copied on its way in.
+    return E.TranslateText(S ? std::u16string_view(S) : std::u16string_view(), Arg(FromLang),
+                           Arg(ToLang), Arg(Params), answer);
   });
   SetOut(OutStr, Slots().TranslateOut, std::move(answer));
   return result;
