@@ -1,7 +1,7 @@
 // The engine with a configured server address: every request goes to the address in
 // KALVOR_HOST, and an address that cannot be used fails every server operation with its value
 // quoted, sends nothing and launches nothing.
-#include "../../unit/http/TestEnvironment.h"
+#include "../../unit/net/TestEnvironment.h"
 #include "LaunchProbe.h"
 #include "support/TestText.h"
 

@@ -1,7 +1,7 @@
 // The install flow against the scripted server: which installed models are deleted and in which
 // order, the downloads with their progress reports, error lines, split lines, cancellation from the
 // host's callback and from another thread, and transfers that fail.
-#include "../../unit/http/TestEnvironment.h"
+#include "../../unit/net/TestEnvironment.h"
 #include "kalvor/KalvorAIEngine.h"
 #include "net/AnswerLimits.h"
 #include "net/HTTPWrapper.h"
