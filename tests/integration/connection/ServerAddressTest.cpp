@@ -5,6 +5,8 @@
 #include "LaunchProbe.h"
 #include "support/TestText.h"
 
+#include "support/EngineFixture.h"
+
 #include "kalvor/KalvorAIEngine.h"
 #include "platform/Utf16.h"
 #include "support/TestServer.h"
@@ -18,11 +20,9 @@ namespace {
 
 using test::Narrow;
 
-class EngineAddressTest : public ::testing::Test {
+// Engines of its own, which find the server through the address settings, not a base URL.
+class EngineAddressTest : public test::EngineFixture {
 protected:
-  test::TTestServer Server;
-  TModuleState State;
-
   void SetUp() override { Server.Reset(R"(["llama3.2:latest"])"); }
   void TearDown() override {
     test::SetTestEnvironment("KALVOR_HOST", nullptr);
