@@ -3,6 +3,8 @@
 #include "LaunchProbe.h"
 #include "support/TestText.h"
 
+#include "support/EngineFixture.h"
+
 #include "kalvor/KalvorAIEngine.h"
 #include "net/AnswerLimits.h"
 #include "platform/Process.h"
@@ -15,17 +17,17 @@ namespace {
 
 using test::Wide;
 
-class ConnectionTest : public ::testing::Test {
+// Engines of its own, made per test for a server program or address.
+class ConnectionTest : public test::EngineFixture {
 protected:
-  test::TTestServer Server;
-  TModuleState State;
-
   void SetUp() override { Server.Reset(); }
 
   std::unique_ptr<TKalvorAIEngine> MakeEngine(const std::u16string& AProgram = u"kalvor",
                                               const std::u16string& ABaseURL = u"") {
-    return std::make_unique<TKalvorAIEngine>(TKalvorEngineSettings{
-        ABaseURL.empty() ? Wide(Server.BaseURL()) : ABaseURL, AProgram, &State});
+    TKalvorEngineSettings settings = ServerSettings(AProgram);
+    if (!ABaseURL.empty())
+      settings.BaseURL = ABaseURL;
+    return std::make_unique<TKalvorAIEngine>(settings);
   }
 };
 

@@ -1,9 +1,11 @@
 // The engine with a configured server address: every request goes to the address in
 // KALVOR_HOST, and an address that cannot be used fails every server operation with its value
 // quoted, sends nothing and launches nothing.
-#include "../../unit/http/TestEnvironment.h"
+#include "../../unit/net/TestEnvironment.h"
 #include "LaunchProbe.h"
 #include "support/TestText.h"
+
+#include "support/EngineFixture.h"
 
 #include "kalvor/KalvorAIEngine.h"
 #include "platform/Utf16.h"
@@ -18,11 +20,9 @@ namespace {
 
 using test::Narrow;
 
-class EngineAddressTest : public ::testing::Test {
+// Engines of its own, which find the server through the address settings, not a base URL.
+class EngineAddressTest : public test::EngineFixture {
 protected:
-  test::TTestServer Server;
-  TModuleState State;
-
   void SetUp() override { Server.Reset(R"(["llama3.2:latest"])"); }
   void TearDown() override {
     test::SetTestEnvironment("KALVOR_HOST", nullptr);

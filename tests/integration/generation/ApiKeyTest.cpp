@@ -1,7 +1,8 @@
 // The key for a gateway in front of the server: every request of every operation carries it, on
 // both APIs and for the download too; a refused key, or a missing one, says so without the key
 // and is not asked again; a server's text that echoes the key is shown with the key masked.
-#include "EngineFixture.h"
+#include "ReplySteps.h"
+#include "support/EngineFixture.h"
 
 #include <functional>
 #include <set>
@@ -14,14 +15,10 @@ constexpr char kKey[] = "sk-test-123";
 class ApiKeyTest : public EngineFixture {
 protected:
   void MakeEngine(const std::string& AKey, TServerApiKind AApi = TServerApiKind::Kalvor) {
-    State = TModuleState();
-    std::string base = Server.BaseURL();
-    if (AApi == TServerApiKind::OpenAi)
-      base.replace(base.size() - 4, 4, "/v1");
-    TKalvorEngineSettings settings{Utf8ToUtf16(base), u"kalvor-absent", &State};
+    TKalvorEngineSettings settings = ServerSettings(u"kalvor-absent", AApi);
     settings.Api = AApi;
     settings.ApiKey = AKey;
-    Engine = std::make_unique<TKalvorAIEngine>(settings);
+    StartEngine(settings);
   }
 };
 

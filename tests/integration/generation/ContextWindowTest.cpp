@@ -2,7 +2,8 @@
 // model back and forth: what runs when the model is first asked about (ps), grown to fit a long
 // request up to the model's own limit (show), never smaller. With nothing running and only
 // short requests, no context size is sent.
-#include "EngineFixture.h"
+#include "ReplySteps.h"
+#include "support/EngineFixture.h"
 
 #include "kalvor/ContextWindow.h"
 

@@ -1,7 +1,8 @@
 // What generation makes of the server's answers: the answer readers, the error texts of every
 // failure path, and answers that are not what they should be (not JSON, wrong member types,
 // broken UTF-8, escapes, deep nesting, large bodies, cut transfers, no server at all).
-#include "EngineFixture.h"
+#include "ReplySteps.h"
+#include "support/EngineFixture.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,7 @@
 // The bytes that generation sends: endpoint, headers, member order, the options mapping, the
 // instruction prefix, the message roles and the escaping of the body text.
-#include "EngineFixture.h"
+#include "ReplySteps.h"
+#include "support/EngineFixture.h"
 
 namespace kalvor::test {
 namespace {

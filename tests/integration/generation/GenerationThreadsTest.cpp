@@ -1,7 +1,8 @@
 // Generation next to other threads: a cancel from another thread ends a waiting request, and a
 // generation started while the background listing of Init still waits for its answer gets its
 // own answer and leaves the listing intact.
-#include "EngineFixture.h"
+#include "ReplySteps.h"
+#include "support/EngineFixture.h"
 
 #include <chrono>
 #include <thread>

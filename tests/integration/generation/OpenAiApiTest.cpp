@@ -2,7 +2,8 @@
 // of generation, the complex action and the translation, the answers and their failures, a
 // server that is still loading the model, and what this API does not have (downloads, context
 // sizing, a process to look for).
-#include "EngineFixture.h"
+#include "ReplySteps.h"
+#include "support/EngineFixture.h"
 
 #include <atomic>
 #include <thread>
@@ -26,13 +27,10 @@ protected:
 
   void Restart(std::chrono::milliseconds ALoadingWait = std::chrono::seconds(120)) {
     Server.Reset(R"(["llama3.2:latest","qwen2:7b"])");
-    State = TModuleState();
-    std::string base = Server.BaseURL();
-    base.replace(base.size() - 4, 4, "/v1");
-    TKalvorEngineSettings settings{Utf8ToUtf16(base), u"kalvor-absent", &State};
+    TKalvorEngineSettings settings = ServerSettings(u"kalvor-absent", TServerApiKind::OpenAi);
     settings.Api = TServerApiKind::OpenAi;
     settings.LoadingWaitLimit = ALoadingWait;
-    Engine = std::make_unique<TKalvorAIEngine>(settings);
+    StartEngine(settings);
   }
 
   // The one request the call sent.

@@ -1,7 +1,9 @@
 // The install flow against the scripted server: which installed models are deleted and in which
 // order, the downloads with their progress reports, error lines, split lines, cancellation from the
 // host's callback and from another thread, and transfers that fail.
-#include "../../unit/http/TestEnvironment.h"
+#include "../../unit/net/TestEnvironment.h"
+#include "support/EngineFixture.h"
+
 #include "kalvor/KalvorAIEngine.h"
 #include "net/AnswerLimits.h"
 #include "net/HTTPWrapper.h"
@@ -63,10 +65,9 @@ std::string PullStep(const std::vector<TChunk>& AChunks, const std::string& AExt
   return step + "]" + AExtra + "}";
 }
 
-class InstallFlowTest : public ::testing::Test {
+// Engines of its own, made per test after the host's callback is in the state.
+class InstallFlowTest : public test::EngineFixture {
 protected:
-  test::TTestServer Server;
-  TModuleState State;
   std::vector<TCall> Calls;
   std::function<void(const TCall&)> OnCall; // runs inside the host's callback
 
@@ -80,8 +81,10 @@ protected:
   }
 
   std::unique_ptr<TKalvorAIEngine> MakeEngine(const std::u16string& ABaseURL = u"") {
-    return std::make_unique<TKalvorAIEngine>(TKalvorEngineSettings{
-        ABaseURL.empty() ? Wide(Server.BaseURL()) : ABaseURL, u"kalvor", &State});
+    TKalvorEngineSettings settings = ServerSettings();
+    if (!ABaseURL.empty())
+      settings.BaseURL = ABaseURL;
+    return std::make_unique<TKalvorAIEngine>(settings);
   }
 
   // Installed on both sides: in the engine's list and on the server.

@@ -1,6 +1,8 @@
 // The install flow against a hostile server: a download or a deletion that stays silent ends
 // with a clear error, a cancel ends a silent download at once with or without the host's
 // callback, a redirect to another address installs nothing, and a long error line is cut.
+#include "support/EngineFixture.h"
+
 #include "kalvor/KalvorAIEngine.h"
 #include "net/AnswerLimits.h"
 #include "platform/Utf16.h"
@@ -20,10 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
-class InstallLimitsTest : public ::testing::Test {
+// Engines of its own, made per test with shortened limits.
+class InstallLimitsTest : public test::EngineFixture {
 protected:
-  test::TTestServer Server;
-  TModuleState State;
   size_t Calls = 0;
 
   void SetUp() override {
@@ -35,7 +36,7 @@ protected:
   std::unique_ptr<TKalvorAIEngine>
   MakeEngine(std::chrono::milliseconds APullLimit = kPullSilenceLimit,
              std::chrono::milliseconds ADeleteLimit = kDeleteSilenceLimit) {
-    TKalvorEngineSettings settings{Utf8ToUtf16(Server.BaseURL()), u"kalvor", &State};
+    TKalvorEngineSettings settings = ServerSettings();
     settings.PullSilenceLimit = APullLimit;
     settings.DeleteSilenceLimit = ADeleteLimit;
     return std::make_unique<TKalvorAIEngine>(settings);

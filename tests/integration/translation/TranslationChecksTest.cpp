@@ -2,7 +2,8 @@
 // corrective turn, else a failure that names the tag), quotes and labels the model added go,
 // segments without letters and unknown target languages send nothing, and a large glossary is
 // cut to the entries the segment uses.
-#include "../generation/EngineFixture.h"
+#include "../generation/ReplySteps.h"
+#include "support/EngineFixture.h"
 
 #include "engine/Text.h"
 #include "kalvor/GlossaryFilter.h"

@@ -1,6 +1,7 @@
 // Translation against the scripted server: the messages and their order, the task text in its
 // two forms, the language names in the prompt, the fixed sampling settings and the answer.
-#include "../generation/EngineFixture.h"
+#include "../generation/ReplySteps.h"
+#include "support/EngineFixture.h"
 
 namespace kalvor::test {
 namespace {

@@ -1,7 +1,7 @@
 // The key for a gateway: the environment before the registry, the registry value as text or
 // protected, every form that cannot be used named without the key, the header value, and the
 // masking of a server's text that echoes the key.
-#include "../http/TestEnvironment.h"
+#include "../net/TestEnvironment.h"
 #include "support/TestText.h"
 
 #include "kalvor/ApiKeySetting.h"

@@ -1,6 +1,6 @@
 // The server address parser: every accepted form with the base address it gives, every refused
 // form with its reason, the order of the sources, and the reader over the real environment.
-#include "../http/TestEnvironment.h"
+#include "../net/TestEnvironment.h"
 #include "support/TestText.h"
 
 #include "kalvor/Addresses.h"

@@ -1,7 +1,7 @@
 // The proxy setting: every accepted form with the proxy it gives and the text info shows, every
 // refused form with its reason and its password masked, and what the setting does to the REST
 // client and the download wrapper for a server here and elsewhere.
-#include "../http/TestEnvironment.h"
+#include "../net/TestEnvironment.h"
 #include "support/TestText.h"
 
 #include "kalvor/ProxySetting.h"
