@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,13 +15,62 @@ namespace kalvor {
 
 class TKalvorAIEngine;
 
+// The indexes of the installed models an item stands for: nearly always one, which is kept
+// without an allocation of its own (a page may list hundreds of thousands of models).
+class TModelIndexes {
+public:
+  TModelIndexes() = default;
+  TModelIndexes(std::initializer_list<size_t> AIndexes) {
+    for (const size_t index : AIndexes)
+      push_back(index);
+  }
+  void push_back(size_t AIndex) {
+    if (fCount++ == 0)
+      fFirst = AIndex;
+    else
+      fMore.push_back(AIndex);
+  }
+  bool empty() const { return fCount == 0; }
+  size_t size() const { return fCount; }
+  size_t operator[](size_t APosition) const {
+    return APosition == 0 ? fFirst : fMore[APosition - 1];
+  }
+  size_t at(size_t APosition) const {
+    if (APosition >= fCount)
+      throw std::out_of_range("no such installed model in the item");
+    return (*this)[APosition];
+  }
+
+  class TIterator {
+  public:
+    TIterator(const TModelIndexes& AList, size_t APosition) : fList(AList), fPosition(APosition) {}
+    size_t operator*() const { return fList[fPosition]; }
+    TIterator& operator++() {
+      ++fPosition;
+      return *this;
+    }
+    bool operator!=(const TIterator& AOther) const { return fPosition != AOther.fPosition; }
+
+  private:
+    const TModelIndexes& fList;
+    size_t fPosition;
+  };
+  TIterator begin() const { return {*this, 0}; }
+  TIterator end() const { return {*this, fCount}; }
+
+private:
+  size_t fFirst = 0;
+  size_t fCount = 0;
+  std::vector<size_t> fMore;
+};
+
 struct TOptionsItem {
   // The display name as shown: never holds ";" or "|", which separate the host's answer, and no
   // two items have the same text. Not escaped for XML.
   std::u16string Text;
-  std::u16string ModelID;        // the model that checking this item chooses
-  bool Checked = false;          // shown checked: a model the entry stands for is installed
-  std::vector<size_t> Installed; // indexes into InstalledModels of the models it stands for
+  std::u16string ModelID;  // the model that checking this item chooses
+  bool Checked = false;    // shown checked: a model the entry stands for is installed
+  TModelIndexes Installed; // indexes into InstalledModels of the models it stands for
 };
 
 // The catalogue rows in table order, then every installed model the catalogue does not cover.
