@@ -12,11 +12,6 @@ constexpr size_t kQuotedValueUnits = 200;
 constexpr std::u16string_view kNativeSuffix = u"/api";
 constexpr std::u16string_view kOpenAiSuffix = u"/v1";
 
-std::u16string RegistryValueName() {
-  return u"the registry value HKEY_CURRENT_USER\\" + std::u16string(kServerAddressKey) + u"\\" +
-         kApiValue;
-}
-
 TApiChoice Refused(TApiChoiceSource ASource, std::u16string AText) {
   TApiChoice choice;
   choice.Source = ASource;
@@ -43,15 +38,10 @@ TApiChoice ParseApiChoice(std::u16string_view AValue, TApiChoiceSource ASource) 
 TApiChoice RegistryApiChoice(const std::optional<TRegistryValue>& AValue) {
   if (!AValue || (AValue->IsText && AValue->Text.empty()))
     return {};
-  if (!AValue->IsText)
-    return Refused(TApiChoiceSource::Registry, RegistryValueName() + u" is of type " +
-                                                   AValue->Type +
-                                                   u"; the server API must be a text (REG_SZ).");
-  if (AValue->Text.find(u'\0') != std::u16string::npos)
-    return Refused(TApiChoiceSource::Registry,
-                   RegistryValueName() +
-                       u" holds a NUL character; the server API must be one text without it.");
-  return ParseApiChoice(AValue->Text, TApiChoiceSource::Registry);
+  const std::u16string reason = RegistryTextProblem(*AValue, kApiValue, u"the server API");
+  if (reason.empty())
+    return ParseApiChoice(AValue->Text, TApiChoiceSource::Registry);
+  return Refused(TApiChoiceSource::Registry, reason);
 }
 
 TApiChoice ReadApiChoice() {
@@ -87,7 +77,7 @@ std::u16string ApiChoiceSourceName(TApiChoiceSource ASource) {
   case TApiChoiceSource::Environment:
     return kApiVariable;
   case TApiChoiceSource::Registry:
-    return RegistryValueName();
+    return SettingRegistryValueName(kApiValue);
   case TApiChoiceSource::Default:
     break;
   }

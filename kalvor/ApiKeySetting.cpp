@@ -146,8 +146,7 @@ std::u16string ApiKeySourceName(TApiKeySource ASource) {
     return kApiKeyVariable;
   case TApiKeySource::RegistryPlain:
   case TApiKeySource::RegistryProtected:
-    return std::u16string(u"the registry value HKEY_CURRENT_USER\\") + kServerAddressKey + u"\\" +
-           kApiKeyValue;
+    return SettingRegistryValueName(kApiKeyValue);
   case TApiKeySource::None:
     break;
   }

@@ -53,18 +53,12 @@ TProxySetting ReadProxySetting() {
 TProxySetting RegistryProxySetting(const std::optional<TRegistryValue>& AValue) {
   if (!AValue || (AValue->IsText && AValue->Text.empty()))
     return {};
-  std::u16string reason;
-  if (!AValue->IsText)
-    reason = u" is of type " + AValue->Type + u"; the proxy must be a text (REG_SZ).";
-  else if (AValue->Text.find(u'\0') != std::u16string::npos)
-    reason = u" holds a NUL character; the proxy must be one text without it.";
-  else
+  const std::u16string reason = RegistryTextProblem(*AValue, kProxyValue, u"the proxy");
+  if (reason.empty())
     return ParseProxySetting(AValue->Text, TProxySource::Registry);
   TProxySetting setting;
   setting.Source = TProxySource::Registry;
-  setting.Failure = {TFailureKind::BadAddress, u"The registry value HKEY_CURRENT_USER\\" +
-                                                   std::u16string(kServerAddressKey) + u"\\" +
-                                                   kProxyValue + reason};
+  setting.Failure = {TFailureKind::BadAddress, reason};
   return setting;
 }
 
@@ -73,8 +67,7 @@ std::u16string ProxySourceName(TProxySource ASource) {
   case TProxySource::Environment:
     return kProxyVariable;
   case TProxySource::Registry:
-    return std::u16string(u"the registry value HKEY_CURRENT_USER\\") + kServerAddressKey + u"\\" +
-           kProxyValue;
+    return SettingRegistryValueName(kProxyValue);
   case TProxySource::Default:
     break;
   }

@@ -249,20 +249,14 @@ TServerAddress ReadServerAddress() {
 TServerAddress RegistryServerAddress(const std::optional<TRegistryValue>& AValue) {
   if (!AValue || (AValue->IsText && AValue->Text.empty()))
     return TServerAddress::Default();
-  std::u16string reason;
-  if (!AValue->IsText)
-    reason =
-        u" is of type " + AValue->Type + u"; the model server address must be a text (REG_SZ).";
-  else if (AValue->Text.find(u'\0') != std::u16string::npos)
-    reason = u" holds a NUL character; the model server address must be one text without it.";
-  else
+  const std::u16string reason =
+      RegistryTextProblem(*AValue, kServerAddressValue, u"the model server address");
+  if (reason.empty())
     return ChooseServerAddress(std::nullopt, AValue->Text);
   TServerAddress address;
   address.Source = TServerAddressSource::Registry;
   address.IsLoopback = false;
-  address.Failure = {TFailureKind::BadAddress,
-                     u"The value " + ServerAddressSourceName(TServerAddressSource::Registry) +
-                         reason};
+  address.Failure = {TFailureKind::BadAddress, reason};
   return address;
 }
 
@@ -271,12 +265,35 @@ std::u16string ServerAddressSourceName(TServerAddressSource ASource) {
   case TServerAddressSource::Environment:
     return kServerAddressVariable;
   case TServerAddressSource::Registry:
-    return std::u16string(u"the registry value HKEY_CURRENT_USER\\") + kServerAddressKey + u"\\" +
-           kServerAddressValue;
+    return SettingRegistryValueName(kServerAddressValue);
   case TServerAddressSource::Default:
     break;
   }
   return u"the built-in default";
+}
+
+namespace {
+
+std::u16string RegistryValuePath(std::u16string_view AName) {
+  return u"registry value HKEY_CURRENT_USER\\" + std::u16string(kServerAddressKey) + u"\\" +
+         std::u16string(AName);
+}
+
+} // namespace
+
+std::u16string SettingRegistryValueName(std::u16string_view AValue) {
+  return u"the " + RegistryValuePath(AValue);
+}
+
+std::u16string RegistryTextProblem(const TRegistryValue& AValue, std::u16string_view AName,
+                                   std::u16string_view AWhat) {
+  const std::u16string value = u"The " + RegistryValuePath(AName);
+  const std::u16string what(AWhat);
+  if (!AValue.IsText)
+    return value + u" is of type " + AValue.Type + u"; " + what + u" must be a text (REG_SZ).";
+  if (AValue.Text.find(u'\0') != std::u16string::npos)
+    return value + u" holds a NUL character; " + what + u" must be one text without it.";
+  return {};
 }
 
 } // namespace kalvor

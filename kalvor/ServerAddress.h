@@ -49,6 +49,16 @@ TServerAddress RegistryServerAddress(const std::optional<TRegistryValue>& AValue
 // the environment and the registry: MUST NOT run under the loader lock (DllMain).
 TServerAddress ReadServerAddress();
 
+// "the registry value HKEY_CURRENT_USER\Software\Kalvor\Plugin\<AValue>": where a setting kept
+// beside Host lives, as a message names it.
+std::u16string SettingRegistryValueName(std::u16string_view AValue);
+
+// Why AValue, the registry value AName beside Host, cannot be read as a setting's one text: "The
+// registry value ...\<AName> is of type REG_DWORD; <AWhat> must be a text (REG_SZ)."; empty when
+// it can.
+std::u16string RegistryTextProblem(const TRegistryValue& AValue, std::u16string_view AName,
+                                   std::u16string_view AWhat);
+
 // "KALVOR_HOST", "the registry value HKEY_CURRENT_USER\...\Host", "the built-in default".
 std::u16string ServerAddressSourceName(TServerAddressSource ASource);
 
