@@ -57,6 +57,29 @@ void StartMessage(TJsonBody& ABody, std::u16string_view ARole) {
   ABody.Key("content");
 }
 
+// {"model":...,"stream":false,<sampling>,"messages":[ ... up to the first message.
+void StartCompletion(TJsonBody& ABody, const std::u16string& AModel, const TSampling& ASampling) {
+  ABody.StartObject();
+  ABody.Key("model");
+  ABody.String(AModel);
+  ABody.Key("stream");
+  ABody.Bool(false);
+  OptionalNumber(ABody, "temperature", ASampling.Temperature);
+  OptionalNumber(ABody, "top_p", ASampling.TopP);
+  OptionalNumber(ABody, "presence_penalty", ASampling.PresencePenalty);
+  // Not in the common API, but read by the local servers that speak it.
+  OptionalNumber(ABody, "top_k", ASampling.TopK);
+  ABody.Key("messages");
+  ABody.StartArray();
+}
+
+// Closes the messages and the body.
+std::string FinishCompletion(TJsonBody& ABody) {
+  ABody.EndArray();
+  ABody.EndObject();
+  return ABody.TakeText();
+}
+
 } // namespace
 
 const char16_t* ChatRoleName(TChatRole ARole) {
@@ -142,6 +165,59 @@ std::string ImageRequestBody(const std::u16string& AModel, const TSampling& ASam
   body.EndArray();
   body.EndObject();
   return body.TakeText();
+}
+
+std::string CompletionPromptBody(const std::u16string& AModel, const TSampling& ASampling,
+                                 std::u16string_view APrefix, const std::u16string& APrompt) {
+  TJsonBody body;
+  StartCompletion(body, AModel, ASampling);
+  StartMessage(body, ChatRoleName(TChatRole::User));
+  PromptString(body, APrefix, APrompt);
+  body.EndObject();
+  return FinishCompletion(body);
+}
+
+std::string CompletionChatBody(const std::u16string& AModel, const TSampling& ASampling,
+                               const std::vector<TChatMessage>& AMessages) {
+  TJsonBody body;
+  StartCompletion(body, AModel, ASampling);
+  for (const TChatMessage& message : AMessages) {
+    StartMessage(body, ChatRoleName(message.Role));
+    body.String(message.Text);
+    body.EndObject();
+  }
+  return FinishCompletion(body);
+}
+
+std::string CompletionImageBody(const std::u16string& AModel, const TSampling& ASampling,
+                                std::u16string_view APrefix, const std::u16string& APrompt,
+                                const std::u16string& AImage) {
+  TJsonBody body;
+  StartCompletion(body, AModel, ASampling);
+  StartMessage(body, ChatRoleName(TChatRole::User));
+  body.StartArray();
+  body.StartObject();
+  body.Key("type");
+  body.String(u"text");
+  body.Key("text");
+  PromptString(body, APrefix, APrompt);
+  body.EndObject();
+  body.StartObject();
+  body.Key("type");
+  body.String(u"image_url");
+  body.Key("image_url");
+  body.StartObject();
+  body.Key("url");
+  // The host hands the image as base64 bytes; a data address carries them as they are.
+  if (AImage.compare(0, 5, u"data:") == 0)
+    body.String(AImage);
+  else
+    body.String(u"data:image/png;base64," + AImage);
+  body.EndObject();
+  body.EndObject();
+  body.EndArray();
+  body.EndObject();
+  return FinishCompletion(body);
 }
 
 } // namespace kalvor

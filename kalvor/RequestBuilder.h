@@ -1,4 +1,5 @@
-// The bodies of the generate and chat requests, built from typed settings. Nothing here reads the
+// The bodies of the generate and chat requests (and of their OpenAI-compatible form), built from
+// typed settings. Nothing here reads the
 // host's parameter text (SamplingFromParams does that, once) or talks to the server.
 #pragma once
 
@@ -51,5 +52,16 @@ std::string ChatRequestBody(const std::u16string& AModel, const TSampling& ASamp
 std::string ImageRequestBody(const std::u16string& AModel, const TSampling& ASampling,
                              std::u16string_view APrefix, const std::u16string& APrompt,
                              const std::u16string& AImage);
+
+// The same requests in the OpenAI-compatible API's chat completion form: the model, "stream":
+// false, the sampling settings under that API's names and the messages; a prompt goes as one
+// user message, an image as a data address in the message's content parts.
+std::string CompletionPromptBody(const std::u16string& AModel, const TSampling& ASampling,
+                                 std::u16string_view APrefix, const std::u16string& APrompt);
+std::string CompletionChatBody(const std::u16string& AModel, const TSampling& ASampling,
+                               const std::vector<TChatMessage>& AMessages);
+std::string CompletionImageBody(const std::u16string& AModel, const TSampling& ASampling,
+                                std::u16string_view APrefix, const std::u16string& APrompt,
+                                const std::u16string& AImage);
 
 } // namespace kalvor
