@@ -2,6 +2,7 @@
 
 #include "ServerAddress.h"
 
+#include "net/AnswerLimits.h"
 #include "platform/Environment.h"
 #include "platform/ProtectedData.h"
 #include "platform/Registry.h"
@@ -164,6 +165,16 @@ std::u16string ApiKeySettingText(const TApiKeySetting& ASetting) {
   else if (ASetting.Source == TApiKeySource::RegistryPlain)
     text += u", stored as plain text";
   return text + u")";
+}
+
+std::u16string KeyRefusal(bool AKeySent, std::u16string_view AStatus) {
+  std::u16string text = AKeySent ? u"The server refused the API key"
+                                 : u"The server wants an API key; set it in " +
+                                       std::u16string(kApiKeyVariable) +
+                                       u" or the registry value " + kApiKeyValue;
+  if (!AStatus.empty())
+    text += u" (" + CutText(AStatus, kMaxQuotedErrorChars) + u")";
+  return text + u".";
 }
 
 } // namespace kalvor

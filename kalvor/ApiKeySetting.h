@@ -65,4 +65,8 @@ std::u16string ApiKeySourceName(TApiKeySource ASource);
 // "set (from the registry value ..., protected for this user)", or the failure's text.
 std::u16string ApiKeySettingText(const TApiKeySetting& ASetting);
 
+// The words for an answer of 401 or 403: the server (or the gateway in front of it) refused the
+// key it was sent (AKeySent), or wants one; AStatus is the answer's status line or message.
+std::u16string KeyRefusal(bool AKeySent, std::u16string_view AStatus);
+
 } // namespace kalvor

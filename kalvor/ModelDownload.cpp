@@ -1,5 +1,7 @@
 #include "ModelDownload.h"
 
+#include "ApiKeySetting.h"
+
 #include "net/AnswerLimits.h"
 #include "net/HTTPWrapper.h"
 #include "platform/Utf16.h"
@@ -24,6 +26,7 @@ TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16strin
   options.Receiver = [this](std::string_view AChunk) { return OnBytes(AChunk); };
   options.SilenceLimit = ASilenceLimit;
   options.Cancel = &fTransferCancel;
+  const bool keySent = !AHeaderLines.empty();
   options.HeaderLines = std::move(AHeaderLines);
   const TFailure failure = PostWithProxyFallback(
       APullURL, ABody,
@@ -38,7 +41,10 @@ TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16strin
   // The stream has ended, so a last line without its line feed is complete.
   fLines.Finish([this](std::string_view ALine) { OnLine(ALine); });
   // A refused key is said as such: the gateway's own words may be anything.
-  if (fServerError && failure.Kind != TFailureKind::KeyRefused)
+  if (failure.Kind == TFailureKind::KeyRefused)
+    return {failure.Kind,
+            u"Downloading " + AModelID + u" failed: " + KeyRefusal(keySent, failure.Text)};
+  if (fServerError)
     return fServerError;
   if (failure)
     return {failure.Kind, u"Downloading " + AModelID + u" failed" +

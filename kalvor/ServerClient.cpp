@@ -1,6 +1,5 @@
 #include "ServerClient.h"
 
-#include "net/KeyRefusal.h"
 #include "platform/Utf16.h"
 
 namespace kalvor {

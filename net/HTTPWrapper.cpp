@@ -2,7 +2,6 @@
 
 #include "AnswerLimits.h"
 #include "FileAddress.h"
-#include "KeyRefusal.h"
 #include "Transfer.h"
 #include "platform/Utf16.h"
 
@@ -192,7 +191,8 @@ TFailure THTTPWrapper::TImpl::Perform(const std::u16string& AURL, const std::str
     return result.Failure;
   // Another way to the server would not make it accept the request.
   if (result.Status == 401 || result.Status == 403)
-    return {TFailureKind::KeyRefused, KeyRefusal(!Options.HeaderLines.empty(), result.StatusLine)};
+    return {TFailureKind::KeyRefused,
+            CutText(Utf8ToUtf16(result.StatusLine), kMaxQuotedErrorChars)};
   if (result.Status < 200 || result.Status >= 300)
     return {TFailureKind::HTTPStatus,
             result.StatusLine.empty()

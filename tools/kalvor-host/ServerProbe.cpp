@@ -1,6 +1,5 @@
 #include "ServerProbe.h"
 
-#include "net/KeyRefusal.h"
 #include "net/RESTClient.h"
 #include "json/CompletionAnswer.h"
 #include "json/TagsAnswer.h"
