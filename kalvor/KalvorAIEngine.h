@@ -14,8 +14,6 @@
 #include "ServerConnection.h"
 #include "TextService.h"
 #include "engine/AIEngine.h"
-#include "net/RESTClient.h"
-#include "net/TransferCancel.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,7 +25,6 @@
 
 namespace kalvor {
 
-class THTTPClient;
 
 // A download's server may verify a large model for minutes after a status line saying so; only
 // a long silence means it is gone.
@@ -134,13 +131,14 @@ public:
   std::u16string SupportedModelNames() override;
   std::u16string SupportedSettings(const std::u16string& AModel) override;
 
-  // --- Server process (Connection.cpp) ---
-  // On this machine: whether the server process exists. Elsewhere: whether the server answers
-  // the listing, which then becomes the installed-model list.
+  // --- Server process (the connection part does the work) ---
+  // On this machine: whether the server process exists. Elsewhere, or for an API without a
+  // server process: whether the server answers the listing, which then becomes the list.
   bool IsServerRunning();
   void StartServer();
-  // The address every request goes to, read on the first call (host thread); its Failure is set
-  // when the configured value cannot be used, and every server operation then fails with it.
+  // The address every request goes to, read with the API choice, the proxy and the key on the
+  // first call (host thread); its Failure is set when one of them cannot be used, and every
+  // server operation then fails with it.
   const TServerAddress& ServerAddress();
 
   // --- Catalogue (the catalogue part does the work) ---
