@@ -7,6 +7,7 @@
 #include "net/SystemProxy.h"
 #include "platform/Environment.h"
 #include "platform/Registry.h"
+#include "platform/SecretMask.h"
 #include "platform/Utf16.h"
 
 namespace kalvor {
@@ -89,6 +90,12 @@ std::u16string ProxySettingText(const TProxySetting& ASetting) {
     break;
   }
   return u"none";
+}
+
+std::u16string MaskProxyPasswordIn(std::u16string_view AText, const TProxySetting& ASetting) {
+  if (ASetting.Kind != TProxyKind::Address)
+    return std::u16string(AText);
+  return MaskSecret(AText, ASetting.Address.Password);
 }
 
 std::optional<TProxyAddress> ProxyForServer(const TProxySetting& ASetting, bool AServerIsLoopback) {
