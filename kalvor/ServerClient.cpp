@@ -90,6 +90,7 @@ TServerResult TServerClient::Send(TServerRequest ARequest,
     request.ConnectTimeoutMs = static_cast<long>(fSettings.ConnectTimeout.count());
     request.ReadTimeoutMs = static_cast<long>(
         (ARequest.Silence.count() > 0 ? ARequest.Silence : fSettings.Silence).count());
+    request.TimeLimitMs = static_cast<long>(ARequest.TimeLimit.count());
     result.Failure = request.Execute(AStop);
     result.Status = fResponse.StatusCode;
     result.StatusMessage = std::move(fResponse.ErrorMessage);

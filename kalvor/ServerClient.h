@@ -31,6 +31,8 @@ struct TServerRequest {
   std::string Body;        // JSON; empty: none
   // Nothing received for this long ends the request as timed out; zero: the client's limit.
   std::chrono::milliseconds Silence{0};
+  // The whole request ends as timed out after this long, bytes or no bytes; zero: no limit.
+  std::chrono::milliseconds TimeLimit{0};
 };
 
 struct TServerResult {
