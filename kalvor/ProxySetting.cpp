@@ -80,6 +80,8 @@ std::u16string ProxySettingText(const TProxySetting& ASetting) {
     return ASetting.Failure.Text;
   switch (ASetting.Kind) {
   case TProxyKind::System: {
+    if (const TSystemProxy system = ReadSystemProxy(); system.Failure)
+      return system.Failure.Text;
     const std::optional<TProxyAddress> proxy = ProxyForServer(ASetting, false);
     return u"the system's proxy (Windows Internet settings), now " +
            (proxy ? ProxyAddressText(*proxy) : std::u16string(u"none"));
@@ -105,10 +107,12 @@ std::optional<TProxyAddress> ProxyForServer(const TProxySetting& ASetting, bool 
   case TProxyKind::Address:
     return ASetting.Address;
   case TProxyKind::System: {
-    TProxyAddress proxy;
-    ReadSystemProxy(proxy.Host, proxy.Port, proxy.User, proxy.Password);
-    if (proxy.Host.empty())
+    const TSystemProxy system = ReadSystemProxy();
+    if (system.Address.empty())
       return std::nullopt;
+    TProxyAddress proxy;
+    proxy.Host = system.Address;
+    proxy.Port = system.Port;
     return proxy;
   }
   case TProxyKind::None:
@@ -123,6 +127,10 @@ TProxySetting ReadProxyFor(TServerAddress& AAddress) {
   TProxySetting setting = ReadProxySetting();
   if (setting.Failure)
     AAddress.Failure = setting.Failure;
+  // A system proxy of a form Windows does not write is said, not taken for no proxy.
+  else if (setting.Kind == TProxyKind::System)
+    if (TFailure failure = ReadSystemProxy().Failure)
+      AAddress.Failure = std::move(failure);
   return setting;
 }
 
