@@ -84,7 +84,10 @@ TEST_F(SystemProxyTest, RegistryValuesTable) {
         {"disabled", 0, L"127.0.0.1:" + open, u"", 0, false},
         {"enable value missing", std::nullopt, L"127.0.0.1:" + open, u"", 0, false},
         {"server value missing", 1, std::nullopt, u"", 0, false},
-        {"no port: port 0, then direct", 1, L"127.0.0.1", u"127.0.0.1", 0, false},
+        {"no port: port 80 as Windows uses it (closed here), then direct", 1, L"127.0.0.1",
+         u"127.0.0.1", 80, false},
+        {"a form Windows does not write: refused, direct", 1, L"u:pw@127.0.0.1:" + open, u"", 0,
+         false},
         {"port not a number", 1, L"127.0.0.1:x", u"", 0, false},
     };
     for (const TCase& c : cases) {
