@@ -143,10 +143,8 @@ TEST_F(InstallFlowTest, ARefusedDeletionKeepsItsReasonWhenNothingIsSelected) {
     std::string Step;
     std::string Reason;
   } cases[] = {
-      {"403", R"([{"path":"/api/delete","status":403,"body":"{\"error\":\"forbidden\"}"}])",
-       "403"},
-      {"500", R"([{"path":"/api/delete","status":500,"body":"{\"error\":\"disk busy\"}"}])",
-       "500"},
+      {"403", R"([{"path":"/api/delete","status":403,"body":"{\"error\":\"forbidden\"}"}])", "403"},
+      {"500", R"([{"path":"/api/delete","status":500,"body":"{\"error\":\"disk busy\"}"}])", "500"},
       {"cut", R"([{"path":"/api/delete","close":true}])", "Deleting llama3.2:latest failed"},
   };
   for (const auto& c : cases) {

@@ -13,7 +13,6 @@
 namespace kalvor {
 namespace {
 
-
 TEST(TermMatcherTest, FindsEveryTermThatOccurs) {
   struct TCase {
     const char16_t* Text;
