@@ -45,7 +45,9 @@ std::mutex gSlotLock;
 // one transfer, one catalogue and one complex action. The host calls from one thread; a second
 // caller waits for the first instead of sharing them. CancelExecTask, CancelConfigurationTask and
 // the exports that only read fixed facts or the last error never take it, so they never wait.
-std::mutex gServerOperations;
+// Recursive: the host's progress callback runs inside an operation and may call exports itself
+// (register another callback, read the model list), on the same thread.
+std::recursive_mutex gServerOperations;
 
 const char16_t kEmpty[1] = {0};
 
@@ -75,7 +77,7 @@ void RecordEscapedFailure(TCallKind AKind, const TFailure& AFailure) noexcept {
       TheEngine->SetLastError(AFailure);
       return;
     }
-    std::unique_lock<std::mutex> lock(gServerOperations, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> lock(gServerOperations, std::try_to_lock);
     if (lock.owns_lock())
       TheEngine->SetLastError(AFailure);
   } catch (...) {
@@ -91,7 +93,7 @@ R Guarded(R AFailure, F&& ABody, TCallKind AKind = TCallKind::Serialised) noexce
       return AFailure;
     if (AKind == TCallKind::NeverWaits)
       return ABody(*TheEngine);
-    std::unique_lock<std::mutex> lock(gServerOperations);
+    std::unique_lock<std::recursive_mutex> lock(gServerOperations);
     R result = ABody(*TheEngine);
     return result;
   } catch (const std::bad_alloc&) {

@@ -140,6 +140,32 @@ TEST_F(HostSafetyTest, UnloadAfterAFailedAndACancelledDownload) {
   EXPECT_EQ(Narrow(Library.GetLastEngineError()), "");
 }
 
+// The host's progress function runs inside an operation, on the same thread; calling the library
+// from there (registering another callback, reading the model list) must not wait for the
+// operation it is part of.
+TPluginLibrary* gReenteredLibrary = nullptr;
+int gReentries = 0;
+
+TKalvorBool KALVOR_REGISTER_CALL ReenteringProgress(int32_t, int32_t, const char16_t*) {
+  ++gReentries;
+  gReenteredLibrary->GetSupportedModelIDs();
+  gReenteredLibrary->GetLastEngineError();
+  gReenteredLibrary->SetProgressCallback(ReenteringProgress, 9);
+  return kKalvorTrue;
+}
+
+TEST_F(HostSafetyTest, TheProgressCallbackMayCallTheLibraryFromInside) {
+  Server.Reset("[]");
+  gReenteredLibrary = &Library;
+  gReentries = 0;
+  Library.SetProgressCallback(ReenteringProgress, 9);
+  ASSERT_EQ(Library.SetOptsValues(u"1=Phi-3"), -1);
+  EXPECT_EQ(Library.ConfigurePython(), -1) << Narrow(Library.GetLastEngineError());
+  Library.SetProgressCallback(nullptr, 9);
+  EXPECT_GT(gReentries, 0);
+  EXPECT_EQ(Narrow(Library.GetSupportedModelIDs()), "phi3");
+}
+
 // The host is meant to call from one thread; a second one that calls anyway waits for the first
 // operation instead of sharing its transfer, and the exports that only read never wait. The
 // first generation is held at the server until the other calls have been made.
