@@ -2,6 +2,7 @@
 // decide the proxy; the test writes them itself and puts the user's values back afterwards.
 #include "HTTPFixture.h"
 #include "HTTPTestSupport.h"
+#include "net/SystemProxy.h"
 
 #include <windows.h>
 
@@ -108,6 +109,14 @@ TEST_F(SystemProxyTest, RegistryValuesTable) {
                 std::string::npos)
           << log.Answer;
     }
+    // A form Windows does not write is refused with a text that quotes it, password masked.
+    SetDword(key, L"ProxyEnable", 1);
+    SetString(key, L"ProxyServer", std::wstring(L"u:s3cret@127.0.0.1:") + open);
+    const TSystemProxy refused = ReadSystemProxy();
+    EXPECT_EQ(refused.Failure.Kind, TFailureKind::BadAddress);
+    EXPECT_EQ(refused.Address, u"");
+    EXPECT_NE(refused.Failure.Text.find(u"\"u:***@127.0.0.1:"), std::u16string::npos);
+    EXPECT_EQ(refused.Failure.Text.find(u"s3cret"), std::u16string::npos);
     // A value of another type counts as missing.
     const std::wstring text = L"1";
     ASSERT_EQ(RegSetValueExW(key, L"ProxyEnable", 0, REG_SZ,
