@@ -69,11 +69,13 @@ TKalvorBool Truth(bool AValue) {
 // Which exports wait for a running operation of another thread (see gServerOperations).
 enum class TCallKind { Serialised, NeverWaits };
 
-// Records the failure of an export that reached the guard. An export that never waits writes it
-// only when no operation runs: the engine's error text belongs to the running operation.
+// Records the failure of an export that reached the guard, under the operations' lock (the
+// guard's own lock is gone with the body). An export that never waits writes it only when no
+// operation runs: the engine's error text then belongs to the running operation.
 void RecordEscapedFailure(TCallKind AKind, const TFailure& AFailure) noexcept {
   try {
     if (AKind == TCallKind::Serialised) {
+      std::lock_guard<std::recursive_mutex> lock(gServerOperations);
       TheEngine->SetLastError(AFailure);
       return;
     }
@@ -93,9 +95,8 @@ R Guarded(R AFailure, F&& ABody, TCallKind AKind = TCallKind::Serialised) noexce
       return AFailure;
     if (AKind == TCallKind::NeverWaits)
       return ABody(*TheEngine);
-    std::unique_lock<std::recursive_mutex> lock(gServerOperations);
-    R result = ABody(*TheEngine);
-    return result;
+    std::lock_guard<std::recursive_mutex> lock(gServerOperations);
+    return ABody(*TheEngine);
   } catch (const std::bad_alloc&) {
     RecordEscapedFailure(
         AKind, {TFailureKind::OutOfMemory, u"There is not enough memory for this operation."});
