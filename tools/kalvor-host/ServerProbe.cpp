@@ -63,7 +63,8 @@ TListing AskForListing(const TServerSettings& ASettings) {
     listing.Failure = ASettings.Api.Kind == TServerApiKind::OpenAi
                           ? ReadModelListAnswer(response.RawContent, listing.Models)
                           : ReadTagsAnswer(response.RawContent, listing.Models);
-  listing.Failure.Text = MaskApiKey(listing.Failure.Text, ASettings.ApiKey);
+  listing.Failure.Text =
+      MaskProxyPasswordIn(MaskApiKey(listing.Failure.Text, ASettings.ApiKey), ASettings.Proxy);
   return listing;
 }
 
