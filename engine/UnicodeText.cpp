@@ -17,7 +17,21 @@ struct TCaseMapping {
   char32_t To;
 };
 
+struct TScriptRange {
+  char32_t First;
+  char32_t Last;
+  TScript Script;
+};
+
 #include "UnicodeTables.inc"
+
+// The range of ATable that holds ACode, or null; the ranges are sorted and do not overlap.
+template <typename TRange, size_t N>
+const TRange* RangeOf(const TRange (&ATable)[N], char32_t ACode) {
+  const TRange* range = std::upper_bound(std::begin(ATable), std::end(ATable), ACode,
+                                         [](char32_t A, const TRange& R) { return A < R.First; });
+  return range != std::begin(ATable) && ACode <= (range - 1)->Last ? range - 1 : nullptr;
+}
 
 bool IsHighSurrogate(char16_t AUnit) {
   return AUnit >= 0xD800 && AUnit <= 0xDBFF;
@@ -27,7 +41,8 @@ bool IsLowSurrogate(char16_t AUnit) {
   return AUnit >= 0xDC00 && AUnit <= 0xDFFF;
 }
 
-// The code point at AText[AIndex] and the number of units it takes; a lone surrogate is itself.
+} // namespace
+
 char32_t CodePointAt(std::u16string_view AText, size_t AIndex, size_t& AUnits) {
   const char16_t unit = AText[AIndex];
   if (IsHighSurrogate(unit) && AIndex + 1 < AText.size() && IsLowSurrogate(AText[AIndex + 1])) {
@@ -38,15 +53,25 @@ char32_t CodePointAt(std::u16string_view AText, size_t AIndex, size_t& AUnits) {
   return unit;
 }
 
-} // namespace
-
 bool IsLetter(char32_t ACode) {
   if (ACode < 0x80)
     return (ACode | 0x20) >= u'a' && (ACode | 0x20) <= u'z';
-  const auto* end = std::end(kLetterRanges);
-  const auto* range = std::upper_bound(std::begin(kLetterRanges), end, ACode,
-                                       [](char32_t A, const TCodeRange& R) { return A < R.First; });
-  return range != std::begin(kLetterRanges) && ACode <= (range - 1)->Last;
+  return RangeOf(kLetterRanges, ACode) != nullptr;
+}
+
+int DigitValue(char32_t ACode) {
+  if (ACode < 0x80)
+    return ACode >= u'0' && ACode <= u'9' ? static_cast<int>(ACode - u'0') : -1;
+  // Every run of digits counts up from zero at its first code point.
+  const TCodeRange* run = RangeOf(kDigitRuns, ACode);
+  return run ? static_cast<int>(ACode - run->First) : -1;
+}
+
+TScript ScriptOf(char32_t ACode) {
+  if (ACode < 0x80)
+    return IsLetter(ACode) ? TScript::Latin : TScript::Other;
+  const TScriptRange* range = RangeOf(kScriptRanges, ACode);
+  return range ? range->Script : TScript::Other;
 }
 
 char32_t LowerCase(char32_t ACode) {

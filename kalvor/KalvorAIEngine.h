@@ -25,7 +25,6 @@
 
 namespace kalvor {
 
-
 // A download's server may verify a large model for minutes after a status line saying so; only
 // a long silence means it is gone.
 inline constexpr std::chrono::minutes kPullSilenceLimit{10};
@@ -52,6 +51,9 @@ struct TKalvorEngineSettings {
   // then read with the address). Default: the server's own, no key.
   std::optional<TServerApiKind> Api;
   std::string ApiKey;
+  // The keep-alive time, read as KALVOR_KEEP_ALIVE would be; unused without BaseURL. Default:
+  // not set.
+  std::u16string KeepAlive;
   // How long a download or a deletion may stay silent before it fails.
   std::chrono::milliseconds PullSilenceLimit = kPullSilenceLimit;
   std::chrono::milliseconds DeleteSilenceLimit = kDeleteSilenceLimit;

@@ -55,6 +55,23 @@ const TQuotePair* WrappingPair(std::u16string_view AText, size_t& AFirst, size_t
   return nullptr;
 }
 
+// A line that labels the answer: at most 80 characters, ending with ":", that mentions the
+// translation or the target language.
+bool IsLabel(std::u16string_view ALine, std::u16string_view ATargetName) {
+  if (ALine.empty() || ALine.back() != u':' || ALine.size() > kMaxLabelChars)
+    return false;
+  const std::u16string lower = LowerCaseText(ALine);
+  return lower.find(u"translat") != std::u16string::npos ||
+         (!ATargetName.empty() && lower.find(LowerCaseText(ATargetName)) != std::u16string::npos);
+}
+
+// ALine without the blanks at its start.
+std::u16string_view TrimmedLine(std::u16string_view ALine) {
+  while (!ALine.empty() && IsLineBlank(ALine.front()))
+    ALine.remove_prefix(1);
+  return ALine;
+}
+
 } // namespace
 
 std::u16string WithoutLabelLine(std::u16string AAnswer, std::u16string_view ASource,
@@ -63,22 +80,38 @@ std::u16string WithoutLabelLine(std::u16string AAnswer, std::u16string_view ASou
   if (!sourceLine.empty() && sourceLine.back() == u':')
     return AAnswer;
   const size_t lineEnd = AAnswer.find(u'\n');
-  if (lineEnd == std::u16string::npos)
+  const std::u16string_view answer = AAnswer;
+  if (IsLabel(FirstLine(answer), ATargetName)) {
+    if (lineEnd == std::u16string::npos)
+      return {}; // a label and nothing else: no translation
+    // The label and the blank lines after it go; the text starts on the first line with content.
+    size_t textStart = lineEnd + 1;
+    for (size_t next; (next = AAnswer.find(u'\n', textStart)) != std::u16string::npos &&
+                      IsBlankText(answer.substr(textStart, next - textStart));)
+      textStart = next + 1;
+    if (IsBlankText(answer.substr(textStart)))
+      return {};
+    AAnswer.erase(0, textStart);
     return AAnswer;
-  const std::u16string_view label = FirstLine(AAnswer);
-  if (label.empty() || label.back() != u':' || label.size() > kMaxLabelChars)
+  }
+  // A label on the same line as a quoted answer: the quotes hold all of it.
+  if (lineEnd != std::u16string::npos && !IsBlankText(answer.substr(lineEnd)))
     return AAnswer;
-  const std::u16string lower = LowerCaseText(label);
-  if (lower.find(u"translat") == std::u16string::npos &&
-      (ATargetName.empty() || lower.find(LowerCaseText(ATargetName)) == std::u16string::npos))
+  const size_t colon = answer.find(u':');
+  if (colon == std::u16string::npos)
     return AAnswer;
-  // The label and the blank lines after it go; the text starts on the first line with content.
-  size_t textStart = lineEnd + 1;
-  for (size_t next; (next = AAnswer.find(u'\n', textStart)) != std::u16string::npos &&
-                    IsBlankText(std::u16string_view(AAnswer).substr(textStart, next - textStart));)
-    textStart = next + 1;
-  if (IsBlankText(std::u16string_view(AAnswer).substr(textStart)))
-    return AAnswer; // a label with nothing after it is the answer itself
+  size_t textStart = colon + 1;
+  while (textStart < answer.size() && IsLineBlank(answer[textStart]))
+    ++textStart;
+  size_t first, last;
+  const std::u16string_view rest = answer.substr(textStart);
+  const TQuotePair* pair = WrappingPair(rest, first, last);
+  if (first != 0 || !pair || !IsLabel(TrimmedLine(answer.substr(0, colon + 1)), ATargetName))
+    return AAnswer;
+  const std::u16string_view inside = rest.substr(1, last - 1);
+  if (inside.find(pair->Open) != std::u16string_view::npos ||
+      inside.find(pair->Close) != std::u16string_view::npos)
+    return AAnswer;
   AAnswer.erase(0, textStart);
   return AAnswer;
 }
