@@ -8,6 +8,9 @@
 #include "engine/UnicodeText.h"
 #include "kalvor/TranslationChecks.h"
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 

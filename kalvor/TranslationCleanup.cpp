@@ -72,6 +72,30 @@ std::u16string_view TrimmedLine(std::u16string_view ALine) {
   return ALine;
 }
 
+// Where the quoted answer starts in AText when AText is one line of a label, blanks and one pair
+// of quotes around all the rest ("German translation: "Guten Morgen""); npos otherwise.
+size_t QuotedAnswerStart(std::u16string_view AText, std::u16string_view ATargetName) {
+  constexpr size_t kNone = std::u16string_view::npos;
+  const size_t lineEnd = AText.find(u'\n');
+  if (lineEnd != kNone && !IsBlankText(AText.substr(lineEnd)))
+    return kNone;
+  const size_t colon = AText.find(u':');
+  if (colon == kNone)
+    return kNone;
+  size_t start = colon + 1;
+  while (start < AText.size() && IsLineBlank(AText[start]))
+    ++start;
+  size_t first, last;
+  const std::u16string_view rest = AText.substr(start);
+  const TQuotePair* pair = WrappingPair(rest, first, last);
+  if (first != 0 || !pair || !IsLabel(TrimmedLine(AText.substr(0, colon + 1)), ATargetName))
+    return kNone;
+  const std::u16string_view inside = rest.substr(1, last - 1);
+  if (inside.find(pair->Open) != kNone || inside.find(pair->Close) != kNone)
+    return kNone;
+  return start;
+}
+
 } // namespace
 
 std::u16string WithoutLabelLine(std::u16string AAnswer, std::u16string_view ASource,
@@ -94,25 +118,12 @@ std::u16string WithoutLabelLine(std::u16string AAnswer, std::u16string_view ASou
     AAnswer.erase(0, textStart);
     return AAnswer;
   }
-  // A label on the same line as a quoted answer: the quotes hold all of it.
-  if (lineEnd != std::u16string::npos && !IsBlankText(answer.substr(lineEnd)))
+  // A label on the same line as a quoted answer, unless the source is written that way itself.
+  const size_t labelEnd = QuotedAnswerStart(answer, ATargetName);
+  if (labelEnd == std::u16string::npos ||
+      QuotedAnswerStart(ASource, ATargetName) != std::u16string::npos)
     return AAnswer;
-  const size_t colon = answer.find(u':');
-  if (colon == std::u16string::npos)
-    return AAnswer;
-  size_t textStart = colon + 1;
-  while (textStart < answer.size() && IsLineBlank(answer[textStart]))
-    ++textStart;
-  size_t first, last;
-  const std::u16string_view rest = answer.substr(textStart);
-  const TQuotePair* pair = WrappingPair(rest, first, last);
-  if (first != 0 || !pair || !IsLabel(TrimmedLine(answer.substr(0, colon + 1)), ATargetName))
-    return AAnswer;
-  const std::u16string_view inside = rest.substr(1, last - 1);
-  if (inside.find(pair->Open) != std::u16string_view::npos ||
-      inside.find(pair->Close) != std::u16string_view::npos)
-    return AAnswer;
-  AAnswer.erase(0, textStart);
+  AAnswer.erase(0, labelEnd);
   return AAnswer;
 }
 

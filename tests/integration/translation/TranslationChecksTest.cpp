@@ -158,6 +158,7 @@ TEST_F(TranslationChecksTest, QuotesAndLabelsTheModelAddedGo) {
       {u"Note: hello", u"Achtung: Hallo", u"Achtung: Hallo"},
       {u"Hello world", u"Hallo Welt:\nmehr", u"Hallo Welt:\nmehr"},
       {u"Say it", u"Er sagt: \"Hallo\"", u"Er sagt: \"Hallo\""},
+      {u"German word: \"Hallo\"", u"German word: \"Hallo\"", u"German word: \"Hallo\""},
       {u"Say it", u"Translation: \"Hallo\" und \"Welt\"", u"Translation: \"Hallo\" und \"Welt\""},
       {u"Say it", u"Translation: \"Hallo\"\nmehr", u"Translation: \"Hallo\"\nmehr"},
       {u"Say it", u"Translation: \"Hallo\" sagt er", u"Translation: \"Hallo\" sagt er"},
