@@ -10,7 +10,8 @@
 namespace kalvor {
 
 // The scripts a letter is told apart by; Other for every other script and for non-letters.
-enum class TScript {
+// At most 16 values: the tables keep one in four bits.
+enum class TScript : unsigned char {
   Other,
   Latin,
   Greek,

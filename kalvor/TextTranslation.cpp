@@ -121,7 +121,11 @@ TFailure TTextService::Translate(std::u16string_view S, const std::u16string& AF
   }
   const std::u16string model = fCatalogue.Resolve(fAction.RequestedModel);
   std::optional<std::u16string> key;
-  if (!fClient.Address().Failure) {
+  size_t requestUnits = 0;
+  for (const TChatMessage& message : fAction.Messages)
+    requestUnits += message.Text.size();
+  // A request too large to be kept is not copied into a key: it could not have been kept before.
+  if (!fClient.Address().Failure && fMemory.MayKeep(requestUnits)) {
     key = MemoryKey(fClient.Address().BaseURL, ApiKindText(fClient.Api().Kind), model, fAction);
     if (std::optional<std::u16string> kept = fMemory.Find(*key)) {
       OutStr = std::move(*kept);

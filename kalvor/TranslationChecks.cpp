@@ -9,6 +9,7 @@
 #include "platform/Utf16.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kalvor {
 
@@ -21,6 +22,29 @@ constexpr size_t kMaxQuotedItemChars = 200;
 constexpr size_t kMaxNamedProblems = 20;
 
 using TKind = TTranslationProblem::TKind;
+
+// What a code unit below the first non-ASCII digit (U+0660) is to the scan, one byte each: the
+// script of a letter in the low bits, then whether it is a letter, and whether a placeholder or
+// a number may start there. Most text is in that range, and one lookup a unit keeps a scan of
+// megabytes within a few milliseconds.
+constexpr char16_t kLowUnits = 0x0660;
+constexpr uint8_t kLowScript = 0x0F;
+constexpr uint8_t kLowLetter = 0x10;
+constexpr uint8_t kLowSpecial = 0x20;
+
+const std::array<uint8_t, kLowUnits>& LowUnitKinds() {
+  static const std::array<uint8_t, kLowUnits> kinds = [] {
+    std::array<uint8_t, kLowUnits> table{};
+    for (char32_t code = 0; code < kLowUnits; ++code) {
+      if (IsLetter(code))
+        table[code] = static_cast<uint8_t>(kLowLetter | static_cast<uint8_t>(ScriptOf(code)));
+      if (code == u'%' || code == u'{' || code == u'$' || DigitValue(code) >= 0)
+        table[code] = kLowSpecial;
+    }
+    return table;
+  }();
+  return kinds;
+}
 
 std::u16string Quoted(const std::u16string& AText) {
   return u"\"" + CutText(AText, kMaxQuotedItemChars) + u"\"";
@@ -90,10 +114,50 @@ std::u16string Instruction(TKind AKind, const std::u16string& ATargetName) {
 
 } // namespace
 
-void TTranslationChecks::TContent::Add(std::u16string_view APiece) {
+// The first unit at or after AFrom where a placeholder or a number may start, or one at U+0660
+// or above; AText.size() when there is none. Blocks of a fixed length are tested whole first,
+// which the compiler turns into vector code.
+size_t NextSpecialUnit(std::u16string_view AText, size_t AFrom) {
+  constexpr size_t kBlock = 32;
+  const char16_t* units = AText.data();
+  size_t at = AFrom;
+  for (; at + kBlock <= AText.size(); at += kBlock) {
+    unsigned char found = 0;
+    for (size_t i = 0; i < kBlock; ++i) {
+      const char16_t unit = units[at + i];
+      found |= (unit == u'%') | (unit == u'{') | (unit == u'$') |
+               (static_cast<char16_t>(unit - u'0') < 10) | (unit >= kLowUnits);
+    }
+    if (found)
+      break;
+  }
+  return at;
+}
+
+void TTranslationChecks::TContent::Add(std::u16string_view APiece, uint32_t AWantedScripts) {
+  const std::array<uint8_t, kLowUnits>& lowKinds = LowUnitKinds();
   std::string digits;
-  for (size_t at = 0, units = 1; at < APiece.size();) {
+  const size_t n = APiece.size();
+  // Once a letter of a wanted script is in, letters need no lookups: only where a placeholder or
+  // a number may start matters, and the text between is skipped in blocks.
+  bool lettersDone = HasLetter && (AWantedScripts == 0 || (Scripts & AWantedScripts) != 0);
+  for (size_t at = 0, units = 1; at < n;) {
+    if (lettersDone && (at & 31) == 0)
+      if ((at = NextSpecialUnit(APiece, at)) >= n)
+        break;
     const char16_t unit = APiece[at];
+    if (unit < kLowUnits) {
+      const uint8_t kind = lowKinds[unit];
+      if (!lettersDone && (kind & kLowLetter) != 0) {
+        HasLetter = true;
+        Scripts |= ScriptBit(static_cast<TScript>(kind & kLowScript));
+        lettersDone = AWantedScripts == 0 || (Scripts & AWantedScripts) != 0;
+      }
+      if ((kind & kLowSpecial) == 0) {
+        ++at;
+        continue;
+      }
+    }
     if (unit == u'%' || unit == u'{' || unit == u'$') {
       if (const TPlaceholderMatch match = MatchPlaceholder(APiece, at); match.Length > 0) {
         if (match.IsPlaceholder) {
@@ -102,24 +166,23 @@ void TTranslationChecks::TContent::Add(std::u16string_view APiece) {
             PlaceholderOrder.push_back(std::move(placeholder));
         }
         at += match.Length;
-        continue;
+      } else {
+        ++at;
       }
-    }
-    if (unit < 0x80 && !(unit >= u'0' && unit <= u'9') &&
-        !((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z')) {
-      ++at;
       continue;
     }
-    if (const size_t length = ReadNumber(APiece, at, digits); length > 0) {
+    const char32_t code = unit < kLowUnits ? unit : CodePointAt(APiece, at, units);
+    if (unit < kLowUnits || DigitValue(code) >= 0) {
+      const size_t length = ReadNumber(APiece, at, digits);
       if (Numbers[digits]++ == 0)
         NumberOrder.emplace_back(digits, std::u16string(APiece.substr(at, length)));
       at += length;
       continue;
     }
-    const char32_t code = CodePointAt(APiece, at, units);
-    if (IsLetter(code)) {
+    if (!lettersDone && IsLetter(code)) {
       HasLetter = true;
       Scripts |= ScriptBit(ScriptOf(code));
+      lettersDone = AWantedScripts == 0 || (Scripts & AWantedScripts) != 0;
     }
     at += units;
   }
@@ -129,14 +192,14 @@ TTranslationChecks::TTranslationChecks(std::u16string_view ASegment,
                                        const std::vector<std::u16string>& AProtected,
                                        std::u16string_view ATargetCode, std::u16string ATargetName)
     : fSegment(),
-      fTags(ASegment, AProtected, [this](std::u16string_view APiece) { fSegment.Add(APiece); }),
+      fTags(ASegment, AProtected, [this](std::u16string_view APiece) { fSegment.Add(APiece, 0); }),
       fTargetScripts(TargetScripts(ATargetCode)), fTargetName(std::move(ATargetName)) {}
 
 std::vector<TTranslationProblem> TTranslationChecks::Problems(std::u16string_view AAnswer) const {
   TContent answer;
   std::vector<TTranslationProblem> problems;
-  for (TTagProblem& tag :
-       fTags.Problems(AAnswer, [&answer](std::u16string_view APiece) { answer.Add(APiece); }))
+  for (TTagProblem& tag : fTags.Problems(
+           AAnswer, [&](std::u16string_view APiece) { answer.Add(APiece, fTargetScripts); }))
     problems.push_back({KindOfTag(tag.Kind), std::move(tag.Text)});
   for (const std::u16string& placeholder : fSegment.PlaceholderOrder) {
     const auto found = answer.Placeholders.find(placeholder);

@@ -60,10 +60,12 @@ public:
     std::vector<std::u16string> PlaceholderOrder;
     std::unordered_map<std::string, size_t> Numbers;
     std::vector<std::pair<std::string, std::u16string>> NumberOrder;
-    uint32_t Scripts = 0; // ScriptBit of the letters outside placeholders
+    // ScriptBit of the letters outside placeholders; the scan may stop looking once it has seen
+    // a letter of a wanted script.
+    uint32_t Scripts = 0;
     bool HasLetter = false;
 
-    void Add(std::u16string_view APiece);
+    void Add(std::u16string_view APiece, uint32_t AWantedScripts);
   };
 
 private:

@@ -1,10 +1,22 @@
 #include "TranslationMemory.h"
 
+#include <algorithm>
+
 namespace kalvor {
 
+namespace {
+
+// What the list node and the index entry take beside the texts.
+constexpr size_t kEntryBytes = 128;
+
+} // namespace
+
 size_t TTranslationMemory::TEntry::Bytes() const {
-  // The texts and what the list node and the index entry take beside them.
-  return (Request.size() + Translation.size()) * sizeof(char16_t) + 128;
+  return (Request.size() + Translation.size()) * sizeof(char16_t) + kEntryBytes;
+}
+
+bool TTranslationMemory::MayKeep(size_t AUnits) const {
+  return fMaxEntries > 0 && AUnits <= (fMaxBytes - std::min(fMaxBytes, kEntryBytes)) / 2;
 }
 
 std::optional<std::u16string> TTranslationMemory::Find(std::u16string_view ARequest) {
@@ -19,7 +31,7 @@ std::optional<std::u16string> TTranslationMemory::Find(std::u16string_view ARequ
 void TTranslationMemory::Keep(std::u16string ARequest, std::u16string ATranslation) {
   TEntry entry{std::move(ARequest), std::move(ATranslation)};
   const size_t bytes = entry.Bytes();
-  if (bytes > fMaxBytes || fMaxEntries == 0)
+  if (!MayKeep(entry.Request.size() + entry.Translation.size()) || bytes > fMaxBytes)
     return;
   std::lock_guard<std::mutex> lock(fLock);
   if (const auto found = fIndex.find(entry.Request); found != fIndex.end()) {

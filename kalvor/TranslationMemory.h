@@ -30,6 +30,8 @@ public:
   // a pair larger than the whole memory is not kept. Any thread.
   void Keep(std::u16string ARequest, std::u16string ATranslation);
   void Clear();
+  // True when a pair of that many UTF-16 units could be kept at all.
+  bool MayKeep(size_t AUnits) const;
 
   size_t Count();
   size_t Bytes();

@@ -1,6 +1,7 @@
 // The text rules of the translation checks: which placeholder starts where (the longer form
 // winning), how a number is read across locales and scripts, and which targets have a script.
 #include "kalvor/TranslationPlaceholders.h"
+#include "kalvor/TranslationChecks.h"
 #include "kalvor/TranslationNumbers.h"
 #include "kalvor/TranslationScript.h"
 #include "platform/Utf16.h"
@@ -154,6 +155,34 @@ TEST(TranslationScript, TargetsWrittenInOneScriptOtherThanLatin) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.Code));
     EXPECT_EQ(TargetScripts(c.Code), c.Scripts);
+  }
+}
+
+// The scan skips plain text in blocks: an item is found wherever it stands in a long text, and a
+// long text without letters before its end still counts its last letter.
+TEST(TranslationChecks, ItemsAreFoundWhereverTheyStandInALongText) {
+  const std::u16string items[] = {u"%s",           u"{0}",        u"${HOME}", u"42",
+                                  u"\u0664\u0662", u"\U0001D7CF", u"1 000"};
+  for (const std::u16string& item : items) {
+    for (size_t offset : {0, 1, 30, 31, 32, 33, 63, 64, 65, 1000, 1023}) {
+      SCOPED_TRACE(Utf16ToUtf8(item) + " at " + std::to_string(offset));
+      std::u16string segment = u"Hello " + std::u16string(offset, u'a') + u" ";
+      segment += item + u" " + std::u16string(100, u'b');
+      const TTranslationChecks checks(segment, {}, u"DE", u"German");
+      EXPECT_TRUE(checks.Problems(segment).empty());
+      const std::vector<TTranslationProblem> problems =
+          checks.Problems(u"Hallo " + std::u16string(offset + 100, u'c'));
+      ASSERT_EQ(problems.size(), 1u);
+      EXPECT_EQ(problems[0].Text, item);
+    }
+  }
+  for (size_t length : {1, 31, 32, 33, 64, 1000}) {
+    SCOPED_TRACE(length);
+    const std::u16string letterAtTheEnd = std::u16string(length, u' ') + u"\u4E16";
+    const TTranslationChecks checks(u"Hello", {}, u"JA", u"Japanese");
+    EXPECT_TRUE(checks.Problems(letterAtTheEnd).empty());
+    EXPECT_EQ(checks.Problems(std::u16string(length, u' ') + u"x").size(), 1u);
+    EXPECT_EQ(checks.Problems(std::u16string(length, u' ')).size(), 1u);
   }
 }
 
