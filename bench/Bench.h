@@ -6,6 +6,7 @@
 #include "RunFigures.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,5 +102,17 @@ struct TResolutionResult {
 // The model of a request that names no installed model, among AModels installed ones.
 bool MeasureResolution(size_t AModels, size_t ARuns, TResolutionResult& AResult,
                        std::string& AError);
+
+struct TTranslationChecksResult {
+  size_t Units = 0;         // UTF-16 units of the segment
+  size_t Items = 0;         // placeholders, and as many numbers
+  TRunFigures Checks;       // reading the segment and checking an answer as large, CPU
+  TRunFigures Reference;    // one lower-case pass over the segment, CPU
+  TRunFigures DoubleChecks; // the same at twice the size and twice the items
+  TRunFigures DoubleReference;
+};
+
+bool MeasureTranslationChecks(size_t AUnits, size_t AItems, size_t ARuns,
+                              TTranslationChecksResult& AResult, std::string& AError);
 
 } // namespace kalvor::bench

@@ -224,6 +224,22 @@ int main(int argc, char** argv) {
               resolution.Seconds.First * 1e3, resolution.Seconds.Min * 1e3,
               resolution.Seconds.Median * 1e3, kScanReferenceMs, kResolutionTargetMs,
               Verdict(resolution.Seconds.Median * 1e3 < kResolutionTargetMs));
+  TTranslationChecksResult checks;
+  if (!MeasureTranslationChecks(1024 * 1024, 10000, runs, checks, error)) {
+    std::fprintf(stderr, "kalvor-bench: translation checks: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("\nTranslation checks, %zu UTF-16 units with %zu placeholders and %zu numbers, "
+              "median of %zu\n",
+              checks.Units, checks.Items, checks.Items, checks.Checks.Runs);
+  std::printf("  segment read and answer checked %.1f ms (first %.1f ms); reference lower-case "
+              "pass %.1f ms; ratio %.1f\n",
+              checks.Checks.Median * 1e3, checks.Checks.First * 1e3, checks.Reference.Median * 1e3,
+              checks.Checks.Median / checks.Reference.Median);
+  std::printf("  at twice the size %.1f ms = %.2fx (reference %.2fx; linear: about 2: %s)\n",
+              checks.DoubleChecks.Median * 1e3, checks.DoubleChecks.Median / checks.Checks.Median,
+              checks.DoubleReference.Median / checks.Reference.Median,
+              Verdict(checks.DoubleChecks.Median / checks.Checks.Median < 2.6));
   plugin.Unload();
   server.Stop();
   curl_global_cleanup();

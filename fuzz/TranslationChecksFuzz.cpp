@@ -1,11 +1,13 @@
-// Fuzz target: what a translation checks in the model's answer against the segment, and the
-// framing it removes. The input is the protected-tags value, the segment and the answer, split
-// at U+0001. A segment always passes its own check and loses nothing to the framing rules; no
-// input makes a reader throw, loop or quote without bound.
+// Fuzz target: what a translation checks in the model's answer against the segment (tags,
+// placeholders, numbers, script, letters), and the framing it removes. The input is the
+// protected-tags value, the segment and the answer, split at U+0001. A segment always passes its
+// own checks and loses nothing to the framing rules; no input makes a reader throw, loop or quote
+// without bound.
 #include "FuzzBytes.h"
 #include "FuzzCheck.h"
 
 #include "kalvor/GlossaryFilter.h"
+#include "kalvor/TranslationChecks.h"
 #include "kalvor/TranslationCleanup.h"
 #include "kalvor/TranslationTags.h"
 
@@ -54,11 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     FUZZ_CHECK(problem.CorrectionRequest().size() <= 600);
   }
 
+  const TTranslationChecks checks(segment, names, u"DE", u"German");
+  FUZZ_CHECK(checks.Problems(segment).empty());
+  // The script check is the only one a segment can fail against itself.
+  for (const TTranslationProblem& own :
+       TTranslationChecks(segment, names, u"JA", u"Japanese").Problems(segment))
+    FUZZ_CHECK(own.Kind == TTranslationProblem::TKind::WrongScript);
+  const std::vector<TTranslationProblem> problems = checks.Problems(answer);
+  if (!problems.empty()) {
+    FUZZ_CHECK(checks.Failure(problems.front()).Text.size() <= 400);
+    FUZZ_CHECK(checks.CorrectionRequest(problems).size() <= 20 * 300 + 400);
+  }
+
   FUZZ_CHECK(WithoutAddedFraming(segment, segment, u"German") == segment);
   const std::u16string framed = WithoutAddedFraming(answer, segment, u"German");
   FUZZ_CHECK(framed.size() <= answer.size());
-  // A label line needs text after it, and quotes need text inside: never everything goes.
-  FUZZ_CHECK(framed.empty() == answer.empty());
+  // Quotes need text inside, so only a label, which ends with ":", can take all of an answer.
+  if (framed.empty())
+    FUZZ_CHECK(answer.empty() || answer.find(u':') != std::u16string::npos);
 
   const std::u16string glossary = GlossaryForSegment(answer, segment);
   FUZZ_CHECK(glossary.size() <= answer.size());

@@ -24,6 +24,13 @@ TServerClientSettings ClientSettings(const TKalvorEngineSettings& ASettings) {
       settings.Api->Kind = *ASettings.Api;
     if (!ASettings.ApiKey.empty())
       settings.Key = ParseApiKey(ASettings.ApiKey, TApiKeySource::Environment);
+    if (!ASettings.KeepAlive.empty()) {
+      settings.KeepAlive = ParseKeepAlive(ASettings.KeepAlive, TKeepAliveSource::Environment);
+      if (settings.KeepAlive.Failure) {
+        settings.Address->Failure = settings.KeepAlive.Failure;
+        settings.Address->BaseURL.clear();
+      }
+    }
   }
   return settings;
 }
@@ -42,7 +49,8 @@ TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
       fCatalogue(*fState, fClient, fApi,
                  {ASettings.ListingSilenceLimit, ASettings.BackgroundListingSilenceLimit},
                  &fExecCancelled),
-      fText(fApi, fClient, fCatalogue, fContextWindow, fExecCancelled, ASettings.LoadingWaitLimit),
+      fText(fApi, fClient, fCatalogue, fContextWindow, *fState->TranslationMemory, fExecCancelled,
+            ASettings.LoadingWaitLimit),
       fConnection(fClient, fApi, fCatalogue, ServerProgram(ASettings),
                   ASettings.LaunchProgram.empty() ? ServerProgram(ASettings)
                                                   : ASettings.LaunchProgram),

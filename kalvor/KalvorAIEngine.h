@@ -52,6 +52,9 @@ struct TKalvorEngineSettings {
   // then read with the address). Default: the server's own, no key.
   std::optional<TServerApiKind> Api;
   std::string ApiKey;
+  // The keep-alive time, read as KALVOR_KEEP_ALIVE would be; unused without BaseURL. Default:
+  // not set.
+  std::u16string KeepAlive;
   // How long a download or a deletion may stay silent before it fails.
   std::chrono::milliseconds PullSilenceLimit = kPullSilenceLimit;
   std::chrono::milliseconds DeleteSilenceLimit = kDeleteSilenceLimit;

@@ -23,6 +23,8 @@ public:
                           TTextAnswer& AText) const override;
   bool IsStillLoading(const TServerResult&) const override { return false; }
   bool MayAnswerLoading() const override { return false; }
+  // The server cuts the answer at the bound and never refuses it.
+  bool RefusesAnswerBound(const TServerResult&) const override { return false; }
 
   bool HasServerProcess() const override { return true; }
 

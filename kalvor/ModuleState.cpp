@@ -23,6 +23,7 @@ void TModuleState::Release() {
   ProgressTitle.clear();
   ProgressTitle.shrink_to_fit();
   ModelsListed = false;
+  TranslationMemory->Clear();
 }
 
 namespace {

@@ -1,12 +1,16 @@
 // State that lives once per loaded library rather than per engine object: the installed-model
-// list, the host's progress callback with its language, and the download status text. The
+// list, the host's progress callback with its language, the download status text and the
+// translation memory. The
 // library's engine uses the one global instance; tests give each engine a fresh one.
 #pragma once
+
+#include "TranslationMemory.h"
 
 #include "engine/AIEngine.h"
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +91,9 @@ struct TModuleState {
   // A listing of the server has been read since the library was loaded: until then an empty
   // list says nothing about what is installed.
   bool ModelsListed = false;
+  // The translations made so far, answered again without a request; shared by the copies of a
+  // state.
+  std::shared_ptr<TTranslationMemory> TranslationMemory = std::make_shared<TTranslationMemory>();
 
   // Back to the state of a freshly loaded library.
   void Release();

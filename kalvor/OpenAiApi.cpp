@@ -48,18 +48,35 @@ TFailure TOpenAiApi::ReadTextAnswer(bool, std::string_view AAnswer, TTextAnswer&
   return ReadCompletionAnswer(AAnswer, AText);
 }
 
-bool TOpenAiApi::IsStillLoading(const TServerResult& AResult) const {
-  // Servers of this API answer 503 while they load the model, saying so in the error text.
-  if (AResult.Status != 503)
-    return false;
+namespace {
+
+// The error text of an answer of status AStatus in lower case; empty for another status.
+std::u16string LowerErrorText(const TServerResult& AResult, int32_t AStatus) {
+  if (AResult.Status != AStatus)
+    return {};
   TTextAnswer answer;
   if (ReadCompletionAnswer(AResult.Body, answer))
-    return false;
-  std::u16string error = answer.Error;
+    return {};
+  std::u16string error = std::move(answer.Error);
   for (char16_t& unit : error)
     if (unit >= u'A' && unit <= u'Z')
       unit = static_cast<char16_t>(unit + 32);
-  return error.find(u"loading") != std::u16string::npos;
+  return error;
+}
+
+} // namespace
+
+bool TOpenAiApi::IsStillLoading(const TServerResult& AResult) const {
+  // Servers of this API answer 503 while they load the model, saying so in the error text.
+  return LowerErrorText(AResult, 503).find(u"loading") != std::u16string::npos;
+}
+
+bool TOpenAiApi::RefusesAnswerBound(const TServerResult& AResult) const {
+  // Some servers check the prompt plus "max_tokens" against the model's context and answer 400,
+  // saying so ("maximum context length is 4096 tokens", "exceeds the available context size").
+  const std::u16string error = LowerErrorText(AResult, 400);
+  return error.find(u"context") != std::u16string::npos ||
+         error.find(u"max_tokens") != std::u16string::npos;
 }
 
 } // namespace kalvor

@@ -27,6 +27,7 @@ public:
                           TTextAnswer& AText) const override;
   bool IsStillLoading(const TServerResult& AResult) const override;
   bool MayAnswerLoading() const override { return true; }
+  bool RefusesAnswerBound(const TServerResult& AResult) const override;
 
   bool HasServerProcess() const override { return false; }
   bool SizesContext() const override { return false; }

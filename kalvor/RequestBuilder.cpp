@@ -28,7 +28,19 @@ void ModelAndOptions(TJsonBody& ABody, const std::u16string& AModel, const TSamp
     ABody.Key("num_ctx");
     ABody.Integer(*ASampling.ContextTokens);
   }
+  if (ASampling.AnswerTokens) {
+    ABody.Key("num_predict");
+    ABody.Number(static_cast<double>(*ASampling.AnswerTokens));
+  }
   ABody.EndObject();
+  // The server reads a duration text as a string and a number of seconds as a number.
+  if (const auto& keepAlive = ASampling.KeepAlive) {
+    ABody.Key("keep_alive");
+    if (!keepAlive->Duration.empty())
+      ABody.String(keepAlive->Duration);
+    else
+      ABody.Number(static_cast<double>(keepAlive->Seconds));
+  }
 }
 
 // Writes the prompt with its prefix; a prompt without one is written without being copied.
@@ -69,6 +81,10 @@ void StartCompletion(TJsonBody& ABody, const std::u16string& AModel, const TSamp
   OptionalNumber(ABody, "presence_penalty", ASampling.PresencePenalty);
   // Not in the common API, but read by the local servers that speak it.
   OptionalNumber(ABody, "top_k", ASampling.TopK);
+  if (ASampling.AnswerTokens) {
+    ABody.Key("max_tokens");
+    ABody.Number(static_cast<double>(*ASampling.AnswerTokens));
+  }
   ABody.Key("messages");
   ABody.StartArray();
 }

@@ -3,6 +3,8 @@
 // host's parameter text (SamplingFromParams does that, once) or talks to the server.
 #pragma once
 
+#include "KeepAliveSetting.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,13 +15,18 @@ namespace kalvor {
 
 class TParamList;
 
-// The members of "options", each sent only when set.
+// The members of "options", each sent only when set, and what goes beside them.
 struct TSampling {
   std::optional<double> Temperature;
   std::optional<double> TopP;
   std::optional<double> TopK;
   std::optional<double> PresencePenalty;
   std::optional<int64_t> ContextTokens; // "num_ctx": only for requests longer than the context
+  // The most tokens the answer may have: "num_predict" in the options, "max_tokens" on the
+  // OpenAI-compatible API.
+  std::optional<int64_t> AnswerTokens;
+  // "keep_alive" beside the options, on the server's own API only.
+  std::optional<TKeepAlive> KeepAlive;
 };
 
 // The host's settings: "Temperature" (else "Variation" in percent), "Top_p", "Top_k" and

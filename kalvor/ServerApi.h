@@ -45,6 +45,9 @@ public:
   // sending again a little later. MayAnswerLoading is false when no answer ever says so.
   virtual bool IsStillLoading(const TServerResult& AResult) const = 0;
   virtual bool MayAnswerLoading() const = 0;
+  // True when the server refused a request because its prompt and its bound on the answer's
+  // length together pass the model's context: the request is worth sending without the bound.
+  virtual bool RefusesAnswerBound(const TServerResult& AResult) const = 0;
 
   // --- The server process: false when the server is known only by its answers ---
   virtual bool HasServerProcess() const = 0;

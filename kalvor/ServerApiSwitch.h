@@ -41,6 +41,9 @@ public:
     return Chosen().IsStillLoading(AResult);
   }
   bool MayAnswerLoading() const override { return Chosen().MayAnswerLoading(); }
+  bool RefusesAnswerBound(const TServerResult& AResult) const override {
+    return Chosen().RefusesAnswerBound(AResult);
+  }
   bool HasServerProcess() const override { return Chosen().HasServerProcess(); }
   bool SizesContext() const override { return Chosen().SizesContext(); }
   TServerRequest RunningModelsRequest() const override { return Chosen().RunningModelsRequest(); }

@@ -42,6 +42,11 @@ const TServerAddress& TServerClient::Address() {
       fSettings.Address->Failure = fSettings.Key.Failure;
       fSettings.Address->BaseURL.clear();
     }
+    fSettings.KeepAlive = ReadKeepAliveSetting();
+    if (fSettings.KeepAlive.Failure && !fSettings.Address->Failure) {
+      fSettings.Address->Failure = fSettings.KeepAlive.Failure;
+      fSettings.Address->BaseURL.clear();
+    }
     fSettings.Proxy = ReadProxyFor(*fSettings.Address);
     UseAddress();
   }

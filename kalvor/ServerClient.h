@@ -6,6 +6,7 @@
 
 #include "ApiChoice.h"
 #include "ApiKeySetting.h"
+#include "KeepAliveSetting.h"
 #include "ProxySetting.h"
 #include "ServerAddress.h"
 
@@ -55,6 +56,9 @@ struct TServerClientSettings {
   // The key every request carries as "Authorization: Bearer <key>"; read with the address when
   // that is read. It MUST NOT appear anywhere else: error texts are masked with MaskSecrets.
   TApiKeySetting Key;
+  // How long the server keeps a model loaded, sent with the requests that run one; read with the
+  // address when that is read. A value that cannot be used fails every request, as the address.
+  TKeepAliveSetting KeepAlive;
   std::chrono::milliseconds ConnectTimeout{5000};
   std::chrono::milliseconds Silence{3600000}; // a generation on a slow machine may take that long
 };
@@ -91,6 +95,10 @@ public:
   const TApiChoice& Api() {
     Address();
     return *fSettings.Api;
+  }
+  const TKeepAliveSetting& KeepAlive() {
+    Address();
+    return fSettings.KeepAlive;
   }
   // The header lines that carry the key, for a transfer of another kind (the download).
   std::vector<std::string> KeyHeaderLines();

@@ -41,9 +41,11 @@ TFailure ReadReply(const IServerApi& AApi, const TServerResult& AResult, bool AG
     if (!reply)
       return {TFailureKind::NoReply, u"The model's answer holds only its reasoning and no reply; "
                                      u"it may have reached its length limit."};
+    // A translation carries a bound on its length that no sound translation reaches.
     if (ARequireComplete && answer.DoneReason == u"length")
-      return {TFailureKind::CutOff, u"The translation was cut off by the model's length limit; "
-                                    u"the text may be too long for the model."};
+      return {TFailureKind::CutOff,
+              u"The model did not stop: its answer was cut off at the length limit of a "
+              u"translation of this text, which no sound translation reaches."};
     OutStr = std::move(*reply);
     // An error status fails the request even with a text, which the caller still gets.
     if (!OutStr.empty())
@@ -65,22 +67,33 @@ TFailure ReadReply(const IServerApi& AApi, const TServerResult& AResult, bool AG
 
 } // namespace
 
-TFailure TTextService::Send(TServerRequest ARequest, bool AGenerate, bool ARequireComplete,
-                            std::u16string& OutStr) {
-  OutStr.clear();
+TServerResult TTextService::Exchange(TServerRequest ARequest) {
   if (!fApi.MayAnswerLoading())
-    return ReadReply(fApi, fClient.Send(std::move(ARequest), &fStop), AGenerate, ARequireComplete,
-                     OutStr);
+    return fClient.Send(std::move(ARequest), &fStop);
   // A server that is still loading the model is asked again, for a bounded time.
   const auto giveUp = std::chrono::steady_clock::now() + fLoadingWait;
   const auto pause = std::min<std::chrono::milliseconds>(kLoadingRetryPause, fLoadingWait / 4);
   for (;;) {
-    const TServerResult result = fClient.Send(ARequest, &fStop);
+    TServerResult result = fClient.Send(ARequest, &fStop);
     if (!fApi.IsStillLoading(result) || std::chrono::steady_clock::now() + pause >= giveUp)
-      return ReadReply(fApi, result, AGenerate, ARequireComplete, OutStr);
-    if (!fClient.Wait(pause, fStop))
-      return {TFailureKind::Cancelled, u"The request was cancelled."};
+      return result;
+    if (!fClient.Wait(pause, fStop)) {
+      result = {};
+      result.Failure = {TFailureKind::Cancelled, u"The request was cancelled."};
+      return result;
+    }
   }
+}
+
+TFailure TTextService::Send(TServerRequest ARequest, bool AGenerate, bool ARequireComplete,
+                            std::u16string& OutStr) {
+  OutStr.clear();
+  return ReadReply(fApi, Exchange(std::move(ARequest)), AGenerate, ARequireComplete, OutStr);
+}
+
+TSampling TTextService::WithKeepAlive(TSampling ASampling) {
+  ASampling.KeepAlive = fClient.KeepAlive().Value;
+  return ASampling;
 }
 
 TFailure TTextService::Generate(const std::u16string& S, const std::u16string& AParams,
@@ -88,7 +101,7 @@ TFailure TTextService::Generate(const std::u16string& S, const std::u16string& A
   const auto params = ParamList(AParams);
   const std::u16string model = fCatalogue.Resolve(ParamStr(*params, u"Model", kFallbackTextModel));
   const std::u16string prefix = InstructionPrefix(*params);
-  TSampling sampling = SamplingFromParams(*params);
+  TSampling sampling = WithKeepAlive(SamplingFromParams(*params));
   sampling.ContextTokens =
       fContext.ContextFor(model, NeededTokens(S) + 2 * EstimatedTokens(prefix));
   return Send(fApi.GenerateRequest(model, sampling, prefix, S), true, false, OutStr);
@@ -126,8 +139,18 @@ TFailure TTextService::ExecuteAction(bool ARequireComplete, std::u16string& OutS
 TFailure TTextService::SendChat(const std::u16string& AModel, TSampling ASampling,
                                 const std::vector<TChatMessage>& AMessages, bool ARequireComplete,
                                 std::u16string& OutStr) {
+  ASampling = WithKeepAlive(std::move(ASampling));
   ASampling.ContextTokens = fContext.ContextFor(AModel, NeededTokens(AMessages));
-  return Send(fApi.ChatRequest(AModel, ASampling, AMessages), false, ARequireComplete, OutStr);
+  // The context the request asks for is the most the model can write anyway.
+  if (ASampling.AnswerTokens && ASampling.ContextTokens)
+    ASampling.AnswerTokens = std::min(*ASampling.AnswerTokens, *ASampling.ContextTokens);
+  OutStr.clear();
+  TServerResult result = Exchange(fApi.ChatRequest(AModel, ASampling, AMessages));
+  if (ASampling.AnswerTokens && fApi.RefusesAnswerBound(result)) {
+    ASampling.AnswerTokens.reset();
+    result = Exchange(fApi.ChatRequest(AModel, ASampling, AMessages));
+  }
+  return ReadReply(fApi, result, false, ARequireComplete, OutStr);
 }
 
 TFailure TTextService::GenerateFromImage(const std::u16string& S, const std::u16string& AParams,
@@ -136,7 +159,7 @@ TFailure TTextService::GenerateFromImage(const std::u16string& S, const std::u16
   const std::u16string model =
       fCatalogue.ResolveVision(ParamStr(*params, u"Model", kFallbackVisionModel));
   const std::u16string prefix = InstructionPrefix(*params);
-  TSampling sampling = SamplingFromParams(*params);
+  TSampling sampling = WithKeepAlive(SamplingFromParams(*params));
   // An image request for a running model keeps its context too, or the server reloads it.
   sampling.ContextTokens =
       fContext.ContextFor(model, NeededTokens(S) + 2 * EstimatedTokens(prefix));

@@ -21,6 +21,7 @@ inline constexpr std::chrono::milliseconds kLoadingRetryPause{1000};
 
 class TCatalogue;
 class TContextWindow;
+class TTranslationMemory;
 
 class TTextService {
 public:
@@ -29,11 +30,12 @@ public:
   // time; each call blocks until the server has answered.
   // ALoadingWait bounds how long a server that says it is still loading the model is asked
   // again.
+  // AMemory keeps the checked translations (any thread may share it).
   TTextService(const IServerApi& AApi, TServerClient& AClient, TCatalogue& ACatalogue,
-               TContextWindow& AContext, const std::atomic<bool>& AStop,
-               std::chrono::milliseconds ALoadingWait)
-      : fApi(AApi), fClient(AClient), fCatalogue(ACatalogue), fContext(AContext), fStop(AStop),
-        fLoadingWait(ALoadingWait) {}
+               TContextWindow& AContext, TTranslationMemory& AMemory,
+               const std::atomic<bool>& AStop, std::chrono::milliseconds ALoadingWait)
+      : fApi(AApi), fClient(AClient), fCatalogue(ACatalogue), fContext(AContext), fMemory(AMemory),
+        fStop(AStop), fLoadingWait(ALoadingWait) {}
 
   // Each fills OutStr (empty on failure) and returns the failure, none on success.
   TFailure Generate(const std::u16string& S, const std::u16string& AParams, std::u16string& OutStr);
@@ -61,11 +63,16 @@ private:
   // Sends ARequest (made by GenerateRequest when AGenerate) and reads the reply.
   TFailure Send(TServerRequest ARequest, bool AGenerate, bool ARequireComplete,
                 std::u16string& OutStr);
+  // Sends ARequest, again for a while when the server says it is still loading the model.
+  TServerResult Exchange(TServerRequest ARequest);
+  // ASampling with the keep-alive time of the settings, for a request that runs a model.
+  TSampling WithKeepAlive(TSampling ASampling);
 
   const IServerApi& fApi;
   TServerClient& fClient;
   TCatalogue& fCatalogue;
   TContextWindow& fContext;
+  TTranslationMemory& fMemory;
   const std::atomic<bool>& fStop;
   std::chrono::milliseconds fLoadingWait;
   TComplexAction fAction;

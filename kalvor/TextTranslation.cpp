@@ -1,16 +1,19 @@
 // Translation through the chat endpoint: the text, the two languages and the host's tag and
 // glossary settings become instruction messages and one task message of a complex action, sent
-// with deterministic sampling. The server has no translation feature of its own, so what comes
-// back is checked: the framing a model adds goes, and the segment's tags must come back (one
-// corrective turn, else a failure that names the tag). A segment with nothing to translate is
-// its own translation and costs no request.
+// with deterministic sampling and a bound on the answer's length. The server has no translation
+// feature of its own, so what comes back is checked as a reviewer would: the framing a model adds
+// goes, and the segment's tags, placeholders and numbers must come back in an answer written in
+// the target's script (one corrective turn, else a failure that names what is wrong). A segment
+// with nothing to translate is its own translation, and one translated before is answered from
+// memory; neither costs a request.
 #include "Catalogue.h"
 #include "GlossaryFilter.h"
 #include "ModelTables.h"
 #include "TextService.h"
+#include "TranslationChecks.h"
 #include "TranslationCleanup.h"
 #include "TranslationLanguages.h"
-#include "TranslationTags.h"
+#include "TranslationMemory.h"
 
 #include "engine/ParamList.h"
 #include "engine/Text.h"
@@ -49,6 +52,33 @@ std::u16string TaskMessage(std::u16string_view S, const std::u16string& AFromNam
   return task;
 }
 
+// Room for a sound translation of S and a reasoning model's thinking before it; a model that
+// loops stops here instead of writing until the context is full.
+int64_t AnswerBound(std::u16string_view S) {
+  return 2048 + 2 * static_cast<int64_t>(S.size());
+}
+
+void AppendPart(std::u16string& AKey, std::u16string_view APart) {
+  AKey += IntToText(static_cast<long long>(APart.size()));
+  AKey += u':';
+  AKey += APart;
+}
+
+// Everything the translation's request is made of, and where it goes: the same key, the same
+// request, the same answer.
+std::u16string MemoryKey(const std::u16string& ABaseURL, const std::u16string& AApi,
+                         const std::u16string& AModel, const TComplexAction& AAction) {
+  std::u16string key;
+  AppendPart(key, ABaseURL);
+  AppendPart(key, AApi);
+  AppendPart(key, AModel);
+  for (const TChatMessage& message : AAction.Messages) {
+    AppendPart(key, ChatRoleName(message.Role));
+    AppendPart(key, message.Text);
+  }
+  return key;
+}
+
 } // namespace
 
 TFailure TTextService::Translate(std::u16string_view S, const std::u16string& AFromLang,
@@ -81,34 +111,49 @@ TFailure TTextService::Translate(std::u16string_view S, const std::u16string& AF
   if (!glossary.empty())
     action.Add(kGlossaryInstruction + ReplaceAll(glossary, u";", u"\r"), true);
   action.Add(TaskMessage(S, fromName, toName), false);
+  action.Sampling.AnswerTokens = AnswerBound(S);
   // The translation's action replaces a pending one; a later ExecComplexAction sends it again.
   fAction = std::move(action);
 
-  const TSegmentTags tags(S, ProtectedTagNames(ignoreTags));
-  if (!tags.HasTextToTranslate()) {
+  const TTranslationChecks checks(S, ProtectedTagNames(ignoreTags), AToLang, toName);
+  if (!checks.HasTextToTranslate()) {
     OutStr = S;
     return {};
   }
+  const std::u16string model = fCatalogue.Resolve(fAction.RequestedModel);
+  std::optional<std::u16string> key;
+  size_t requestUnits = 0;
+  for (const TChatMessage& message : fAction.Messages)
+    requestUnits += message.Text.size();
+  // A request too large to be kept is not copied into a key: it could not have been kept before.
+  if (!fClient.Address().Failure && fMemory.MayKeep(requestUnits)) {
+    key = MemoryKey(fClient.Address().BaseURL, ApiKindText(fClient.Api().Kind), model, fAction);
+    if (std::optional<std::u16string> kept = fMemory.Find(*key)) {
+      OutStr = std::move(*kept);
+      return {};
+    }
+  }
   std::u16string answer;
   // Half a translation is lost text, not a result.
-  if (TFailure failure = ExecuteAction(true, answer))
+  if (TFailure failure = SendChat(model, fAction.Sampling, fAction.Messages, true, answer))
     return failure;
   std::u16string translation = WithoutAddedFraming(answer, S, toName);
-  TTagProblem problem = tags.Check(translation);
-  if (problem) {
-    // Once more in the same conversation, told what went wrong: at temperature 0 the same
-    // request would only give the same answer.
+  std::vector<TTranslationProblem> problems = checks.Problems(translation);
+  if (!problems.empty()) {
+    // Once more in the same conversation, told everything that went wrong: at temperature 0 the
+    // same request would only give the same answer.
     std::vector<TChatMessage> messages = fAction.Messages;
     messages.push_back({std::move(answer), TChatRole::Assistant});
-    messages.push_back({problem.CorrectionRequest(), TChatRole::User});
-    if (TFailure failure = SendChat(fCatalogue.Resolve(fAction.RequestedModel), fAction.Sampling,
-                                    messages, true, answer))
+    messages.push_back({checks.CorrectionRequest(problems), TChatRole::User});
+    if (TFailure failure = SendChat(model, fAction.Sampling, messages, true, answer))
       return failure;
     translation = WithoutAddedFraming(std::move(answer), S, toName);
-    problem = tags.Check(translation);
-    if (problem)
-      return {TFailureKind::LostTags, problem.Description()};
+    problems = checks.Problems(translation);
+    if (!problems.empty())
+      return checks.Failure(problems.front());
   }
+  if (key)
+    fMemory.Keep(std::move(*key), translation);
   OutStr = std::move(translation);
   return {};
 }

@@ -55,6 +55,47 @@ const TQuotePair* WrappingPair(std::u16string_view AText, size_t& AFirst, size_t
   return nullptr;
 }
 
+// A line that labels the answer: at most 80 characters, ending with ":", that mentions the
+// translation or the target language.
+bool IsLabel(std::u16string_view ALine, std::u16string_view ATargetName) {
+  if (ALine.empty() || ALine.back() != u':' || ALine.size() > kMaxLabelChars)
+    return false;
+  const std::u16string lower = LowerCaseText(ALine);
+  return lower.find(u"translat") != std::u16string::npos ||
+         (!ATargetName.empty() && lower.find(LowerCaseText(ATargetName)) != std::u16string::npos);
+}
+
+// ALine without the blanks at its start.
+std::u16string_view TrimmedLine(std::u16string_view ALine) {
+  while (!ALine.empty() && IsLineBlank(ALine.front()))
+    ALine.remove_prefix(1);
+  return ALine;
+}
+
+// Where the quoted answer starts in AText when AText is one line of a label, blanks and one pair
+// of quotes around all the rest ("German translation: "Guten Morgen""); npos otherwise.
+size_t QuotedAnswerStart(std::u16string_view AText, std::u16string_view ATargetName) {
+  constexpr size_t kNone = std::u16string_view::npos;
+  const size_t lineEnd = AText.find(u'\n');
+  if (lineEnd != kNone && !IsBlankText(AText.substr(lineEnd)))
+    return kNone;
+  const size_t colon = AText.find(u':');
+  if (colon == kNone)
+    return kNone;
+  size_t start = colon + 1;
+  while (start < AText.size() && IsLineBlank(AText[start]))
+    ++start;
+  size_t first, last;
+  const std::u16string_view rest = AText.substr(start);
+  const TQuotePair* pair = WrappingPair(rest, first, last);
+  if (first != 0 || !pair || !IsLabel(TrimmedLine(AText.substr(0, colon + 1)), ATargetName))
+    return kNone;
+  const std::u16string_view inside = rest.substr(1, last - 1);
+  if (inside.find(pair->Open) != kNone || inside.find(pair->Close) != kNone)
+    return kNone;
+  return start;
+}
+
 } // namespace
 
 std::u16string WithoutLabelLine(std::u16string AAnswer, std::u16string_view ASource,
@@ -63,23 +104,26 @@ std::u16string WithoutLabelLine(std::u16string AAnswer, std::u16string_view ASou
   if (!sourceLine.empty() && sourceLine.back() == u':')
     return AAnswer;
   const size_t lineEnd = AAnswer.find(u'\n');
-  if (lineEnd == std::u16string::npos)
+  const std::u16string_view answer = AAnswer;
+  if (IsLabel(FirstLine(answer), ATargetName)) {
+    if (lineEnd == std::u16string::npos)
+      return {}; // a label and nothing else: no translation
+    // The label and the blank lines after it go; the text starts on the first line with content.
+    size_t textStart = lineEnd + 1;
+    for (size_t next; (next = AAnswer.find(u'\n', textStart)) != std::u16string::npos &&
+                      IsBlankText(answer.substr(textStart, next - textStart));)
+      textStart = next + 1;
+    if (IsBlankText(answer.substr(textStart)))
+      return {};
+    AAnswer.erase(0, textStart);
     return AAnswer;
-  const std::u16string_view label = FirstLine(AAnswer);
-  if (label.empty() || label.back() != u':' || label.size() > kMaxLabelChars)
+  }
+  // A label on the same line as a quoted answer, unless the source is written that way itself.
+  const size_t labelEnd = QuotedAnswerStart(answer, ATargetName);
+  if (labelEnd == std::u16string::npos ||
+      QuotedAnswerStart(ASource, ATargetName) != std::u16string::npos)
     return AAnswer;
-  const std::u16string lower = LowerCaseText(label);
-  if (lower.find(u"translat") == std::u16string::npos &&
-      (ATargetName.empty() || lower.find(LowerCaseText(ATargetName)) == std::u16string::npos))
-    return AAnswer;
-  // The label and the blank lines after it go; the text starts on the first line with content.
-  size_t textStart = lineEnd + 1;
-  for (size_t next; (next = AAnswer.find(u'\n', textStart)) != std::u16string::npos &&
-                    IsBlankText(std::u16string_view(AAnswer).substr(textStart, next - textStart));)
-    textStart = next + 1;
-  if (IsBlankText(std::u16string_view(AAnswer).substr(textStart)))
-    return AAnswer; // a label with nothing after it is the answer itself
-  AAnswer.erase(0, textStart);
+  AAnswer.erase(0, labelEnd);
   return AAnswer;
 }
 

@@ -64,9 +64,42 @@ std::u16string NameOfCode(std::u16string_view ACode) {
   return {};
 }
 
+// Locales whose variant is another written language: the name the model must read to write it.
+// A prefix ending in "-" also matches the locales under it (zh-Hant-TW).
+struct TVariantName {
+  const char16_t* Locale;
+  const char16_t* Name;
+};
+
+constexpr TVariantName kVariantNames[] = {
+    {u"zh-TW", u"Traditional Chinese"},         {u"zh-HK", u"Traditional Chinese"},
+    {u"zh-MO", u"Traditional Chinese"},         {u"zh-Hant", u"Traditional Chinese"},
+    {u"zh-CN", u"Simplified Chinese"},          {u"zh-SG", u"Simplified Chinese"},
+    {u"zh-Hans", u"Simplified Chinese"},        {u"pt-BR", u"Brazilian Portuguese"},
+    {u"pt-PT", u"European Portuguese"},         {u"sr-Latn", u"Serbian (Latin script)"},
+    {u"sr-Cyrl", u"Serbian (Cyrillic script)"},
+};
+
+// True when ACode is ALocale or a locale under it ("zh-Hant-TW" under "zh-Hant"), "_" written
+// for "-" and ASCII case aside.
+bool IsLocaleOrUnder(std::u16string_view ACode, std::u16string_view ALocale) {
+  if (ACode.size() < ALocale.size())
+    return false;
+  for (size_t i = 0; i < ALocale.size(); ++i) {
+    const char16_t unit = ACode[i] == u'_' ? u'-' : ACode[i];
+    if (!SameTextAscii(std::u16string_view(&unit, 1), ALocale.substr(i, 1)))
+      return false;
+  }
+  return ACode.size() == ALocale.size() || ACode[ALocale.size()] == u'-' ||
+         ACode[ALocale.size()] == u'_';
+}
+
 } // namespace
 
 std::u16string PromptLanguageName(std::u16string_view ACode) {
+  for (const TVariantName& variant : kVariantNames)
+    if (IsLocaleOrUnder(ACode, variant.Locale))
+      return variant.Name;
   std::u16string name = NameOfCode(ACode);
   // Hosts often name a locale (de-DE, pt_BR): its language part names the language.
   const size_t region = ACode.find_first_of(u"-_");

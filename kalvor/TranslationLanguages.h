@@ -24,7 +24,9 @@ std::u16string TranslationLanguageNames();
 // The English name of a language code for the prompt (ASCII letters in either case): the
 // framework's ISO 639-1 name, "Cornish" for "CO" (which the list offers as Cornish, where ISO
 // 639-1 means Corsican), the list's own name for listed codes that ISO 639-1 lacks (GRC, ...),
-// a locale code (de-DE, pt_BR) by its language part, and the empty text for any other code.
+// the locales whose variant is another written language by that language ("zh-TW": "Traditional
+// Chinese", "pt-BR": "Brazilian Portuguese", "sr-Latn": "Serbian (Latin script)"), any other
+// locale code (de-DE, pt_AO) by its language part, and the empty text for any other code.
 std::u16string PromptLanguageName(std::u16string_view ACode);
 
 } // namespace kalvor

@@ -199,32 +199,53 @@ std::u16string TTagProblem::CorrectionRequest() const {
 }
 
 TSegmentTags::TSegmentTags(std::u16string_view ASegment,
-                           const std::vector<std::u16string>& AProtected)
+                           const std::vector<std::u16string>& AProtected,
+                           const TTextPieces& AOnText)
     : fProtected(AProtected) {
   for (auto& name : fProtected)
     name = AsciiLowerText(name);
-  fItems = ItemsOf(ASegment, fProtected,
-                   [this](std::u16string_view AText) { fHasText = fHasText || HasLetter(AText); });
+  fItems = ItemsOf(ASegment, fProtected, [&](std::u16string_view AText) {
+    fHasText = fHasText || HasLetter(AText);
+    if (AOnText)
+      AOnText(AText);
+  });
   for (const TItem& item : fItems)
     ++fCounts[item];
 }
 
 TTagProblem TSegmentTags::Check(std::u16string_view AAnswer) const {
-  const std::vector<TItem> answerItems = ItemsOf(AAnswer, fProtected, [](std::u16string_view) {});
+  std::vector<TTagProblem> problems = Problems(AAnswer);
+  return problems.empty() ? TTagProblem() : std::move(problems.front());
+}
+
+std::vector<TTagProblem> TSegmentTags::Problems(std::u16string_view AAnswer,
+                                                const TTextPieces& AOnText) const {
+  const std::vector<TItem> answerItems =
+      ItemsOf(AAnswer, fProtected, [&](std::u16string_view AText) {
+        if (AOnText)
+          AOnText(AText);
+      });
   std::map<TItem, size_t> answerCounts;
   for (const TItem& item : answerItems)
     ++answerCounts[item];
+  std::vector<TTagProblem> problems;
+  std::map<TItem, bool> named;
   for (const TItem& item : fItems) {
     const auto found = answerCounts.find(item);
-    if (found == answerCounts.end() || found->second < fCounts.at(item))
-      return {item.second ? TTagProblem::TKind::LostSpan : TTagProblem::TKind::LostTag, item.first};
+    if ((found == answerCounts.end() || found->second < fCounts.at(item)) && !named[item]) {
+      named[item] = true;
+      problems.push_back(
+          {item.second ? TTagProblem::TKind::LostSpan : TTagProblem::TKind::LostTag, item.first});
+    }
   }
   for (const TItem& item : answerItems) {
     const auto found = fCounts.find(item);
-    if (found == fCounts.end() || found->second < answerCounts[item])
-      return {TTagProblem::TKind::AddedTag, item.first};
+    if ((found == fCounts.end() || found->second < answerCounts[item]) && !named[item]) {
+      named[item] = true;
+      problems.push_back({TTagProblem::TKind::AddedTag, item.first});
+    }
   }
-  return {};
+  return problems;
 }
 
 } // namespace kalvor

@@ -5,6 +5,7 @@
 // tag: "<", a name and ">", so "< b", "<3" and "a < b > c" are text.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -34,10 +35,15 @@ struct TTagProblem {
   std::u16string CorrectionRequest() const;
 };
 
+// Sees each piece of a text outside its tags and protected spans, in order.
+using TTextPieces = std::function<void(std::u16string_view)>;
+
 class TSegmentTags {
 public:
-  // AProtected: tag names compared with the ASCII letters in either case.
-  TSegmentTags(std::u16string_view ASegment, const std::vector<std::u16string>& AProtected);
+  // AProtected: tag names compared with the ASCII letters in either case. AOnText, when given,
+  // sees the segment's text outside its tags and protected spans.
+  TSegmentTags(std::u16string_view ASegment, const std::vector<std::u16string>& AProtected,
+               const TTextPieces& AOnText = {});
 
   // False when the segment has no letter outside its tags and protected spans: nothing in it
   // needs a translation.
@@ -45,6 +51,10 @@ public:
   // The first problem of an answer: a lost or changed span or tag in the segment's order, then
   // an added one in the answer's order.
   TTagProblem Check(std::u16string_view AAnswer) const;
+  // Every problem of an answer in that order, each span or tag named once; AOnText, when given,
+  // sees the answer's text outside its tags and protected spans.
+  std::vector<TTagProblem> Problems(std::u16string_view AAnswer,
+                                    const TTextPieces& AOnText = {}) const;
 
 private:
   std::vector<std::u16string> fProtected;              // lower-case ASCII

@@ -26,6 +26,10 @@ enum class TFailureKind {
   NoReply,         // the model's answer holds nothing but its reasoning
   NothingSelected, // the install flow was given no model to install
   LostTags,        // a translation lost, changed or added a tag, also when asked again
+  BadPlaceholders, // a translation lost, respelled or added a placeholder, also when asked again
+  ChangedNumbers,  // a translation lost or changed a number of the text, also when asked again
+  WrongScript,     // a translation not written in the target language's script
+  NoTranslation,   // an answer with no letter for a text that has letters
   UnknownLanguage, // a language code that names no language
   NoOutput,        // the host gave no location for a result
   NotSupported,    // the server's API has no such operation

@@ -38,7 +38,7 @@ class Run:
         input); the exit code and texts it must give."""
         self.cases += 1
         environment = dict(self.environment)
-        for key in ("KALVOR_HOST", "KALVOR_PROXY", "KALVOR_API_KEY"):
+        for key in ("KALVOR_HOST", "KALVOR_PROXY", "KALVOR_API_KEY", "KALVOR_KEEP_ALIVE"):
             environment.pop(key, None)
         environment.update(env or {})
         with tempfile.TemporaryFile("w+") if given is None else tempfile.NamedTemporaryFile(
@@ -104,6 +104,19 @@ class Run:
         if problems:
             self.failures.append("[cancelled pull] kalvor-host pull phi3: " + "; ".join(problems)
                                  + "\n" + output)
+
+
+def check_keep_alive(run, here):
+    """The keep-alive time: shown like the other settings, a value of neither form quoted."""
+    run.check("keep-alive not set", ["info"], here, code=0,
+              expect=["keep-alive:          not set: the server's own default\n"])
+    run.check("keep-alive duration", ["info"], {**here, "KALVOR_KEEP_ALIVE": "1h30m"}, code=0,
+              expect=["keep-alive:          1h30m (from KALVOR_KEEP_ALIVE)\n"])
+    run.check("keep-alive seconds", ["info"], {**here, "KALVOR_KEEP_ALIVE": "-1"}, code=0,
+              expect=["keep-alive:          -1 seconds (from KALVOR_KEEP_ALIVE)\n"])
+    run.check("keep-alive of neither form", ["info"], {**here, "KALVOR_KEEP_ALIVE": "forever"},
+              expect=["keep-alive:          The keep-alive time \"forever\" set in "
+                      "KALVOR_KEEP_ALIVE cannot be read"])
 
 
 def check_api_key(run, port, under_wine, here, remote, emulator):
@@ -316,6 +329,7 @@ def main():
         run.check("no model installed", ["generate", "Hi"], here, code=1, expect=["error: "],
                   absent=["(no error text)"])
         check_api_key(run, port, under_wine, here, remote, run.command[:-1])
+        check_keep_alive(run, here)
     finally:
         for state_dir in reversed(servers):
             stop_server(state_dir)

@@ -3,6 +3,7 @@
 #include "KalvorVersion.h"
 #include "ServerProbe.h"
 
+#include "kalvor/KeepAliveSetting.h"
 #include "platform/Process.h"
 #include "platform/Utf16.h"
 
@@ -106,6 +107,8 @@ int RunInfo(TPluginLibrary& L, const TArgs&) {
     apiKey += "; warning: it goes over plain http to another machine, readable on the way: use "
               "an https address";
   PrintFinding("api key", apiKey);
+  // Sent by the library with every request that runs a model on the server's own API.
+  PrintFinding("keep-alive", Text(KeepAliveSettingText(ReadKeepAliveSetting())));
 
   // The library's own process check: only for this machine, whose processes it can see.
   const std::string image = Text(ExecutableImageName(u"kalvor"));

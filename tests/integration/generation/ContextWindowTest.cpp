@@ -210,7 +210,8 @@ TEST_F(ContextWindowTest, TheModelIsAskedAboutOnce) {
   Server.Script("[" + ShowStep(131072) + "," + chat + "," + chat + "]");
   std::string numCtx;
   Translate(kLongText, numCtx);
-  EXPECT_EQ(Translate(kLongText, numCtx),
+  // Another segment: the same one would be answered from the translation memory.
+  EXPECT_EQ(Translate(kLongText + u" Again.", numCtx),
             (std::vector<std::string>{"/api/ps", "/api/show", "/api/chat", "/api/chat"}));
   EXPECT_EQ(numCtx, "16384");
 }

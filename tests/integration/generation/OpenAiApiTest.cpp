@@ -91,8 +91,8 @@ TEST_F(OpenAiApiTest, RequestBodies) {
        [](TKalvorAIEngine& E, std::u16string& AOut) {
          return E.TranslateText(std::u16string(20000, u'a'), u"EN", u"DE", u"", AOut);
        },
-       R"({"model":"llama3.2:latest","stream":false,"temperature":0,"top_k":1,"messages":[)"
-       R"({"role":"system","content":"You are a professional translator."},)"
+       R"({"model":"llama3.2:latest","stream":false,"temperature":0,"top_k":1,"max_tokens":42048,)"
+       R"("messages":[{"role":"system","content":"You are a professional translator."},)"
        R"({"role":"system","content":"When translating preserve xml tags, if any, at the according positions."},)"
        R"({"role":"system","content":"Output the resulting text without any explaination or other aditional information"},)"
        R"({"role":"user","content":"Translate the following text from English to German: \")" +
@@ -125,8 +125,8 @@ TEST_F(OpenAiApiTest, AnswersAndFailures) {
        u"", TFailureKind::None},
       {200, Completion("<think>hm</think>Hallo"), true, u"Hallo", u"", TFailureKind::None},
       {200, Completion("Hal", "length"), false, u"",
-       u"The translation was cut off by the model's length limit; the text may be too long for "
-       u"the model.",
+       u"The model did not stop: its answer was cut off at the length limit of a translation of "
+       u"this text, which no sound translation reaches.",
        TFailureKind::CutOff},
       {404, R"({"error":{"message":"model 'llama3.2' not found","type":"invalid_request_error"}})",
        false, u"", u"model 'llama3.2' not found", TFailureKind::ServerError},

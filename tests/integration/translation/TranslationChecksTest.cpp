@@ -2,7 +2,7 @@
 // corrective turn, else a failure that names the tag), quotes and labels the model added go,
 // segments without letters and unknown target languages send nothing, and a large glossary is
 // cut to the entries the segment uses.
-#include "../generation/ReplySteps.h"
+#include "TranslationSteps.h"
 #include "support/EngineFixture.h"
 
 #include "engine/Text.h"
@@ -12,20 +12,6 @@
 
 namespace kalvor::test {
 namespace {
-
-std::string ChatAnswer(std::u16string_view AContent) {
-  return ReplyStep("/api/chat", 200,
-                   R"({"message":{"role":"assistant","content":)" + JsonText(Narrow(AContent)) +
-                       R"(},"done_reason":"stop"})");
-}
-
-std::vector<TRecordedRequest> ChatRequests(std::vector<TRecordedRequest> ARequests) {
-  std::vector<TRecordedRequest> chats;
-  for (auto& request : WithoutContextQuestions(std::move(ARequests)))
-    if (request.Path == "/api/chat")
-      chats.push_back(std::move(request));
-  return chats;
-}
 
 class TranslationChecksTest : public EngineFixture {};
 
@@ -133,11 +119,12 @@ TEST_F(TranslationChecksTest, TheCorrectiveTurnNamesWhatWentWrong) {
   ASSERT_TRUE(Engine->TranslateText(u"<b>Hello</b> world", u"EN", u"DE", u"", out));
   const auto chats = ChatRequests(Server.Requests());
   ASSERT_EQ(chats.size(), 2u);
-  EXPECT_NE(chats[1].Body.find(
-                R"({"role":"user","content":"Your translation lost or changed the tag \"<b>\". )"
-                R"(Translate the text again with every tag exactly as it stands in the text, and )"
-                R"(output only the translation."}]})"),
-            std::string::npos)
+  EXPECT_NE(
+      chats[1].Body.find(
+          R"({"role":"user","content":"Your translation lost or changed the tag \"<b>\" and )"
+          R"(lost or changed the tag \"</b>\". Translate the text again with every tag exactly as it stands in the text, and )"
+          R"(output only the translation."}]})"),
+      std::string::npos)
       << chats[1].Body;
 }
 
@@ -157,6 +144,11 @@ TEST_F(TranslationChecksTest, QuotesAndLabelsTheModelAddedGo) {
       {u"Hello world", u"Here is the translation:\n\nHallo Welt", u"Hallo Welt"},
       {u"Hello world", u"German:\r\n  Hallo Welt", u"  Hallo Welt"},
       {u"Hello world", u"Translated text (German):\n\"Hallo Welt\"", u"Hallo Welt"},
+      // A label on the line of a quoted answer.
+      {u"Good morning", u"German translation: \"Guten Morgen\"", u"Guten Morgen"},
+      {u"Good morning", u"Translation:\u201EGuten Morgen\u201C \n", u"Guten Morgen \n"},
+      {u"Good morning", u"German: \"Guten Morgen\"", u"Guten Morgen"},
+      {u"\"Good morning\"", u"German translation: \"Guten Morgen\"", u"\"Guten Morgen\""},
       // Kept.
       {u"Hello world", u"\"Hallo\" sagte er \"Welt\"", u"\"Hallo\" sagte er \"Welt\""},
       {u"\"Hello\"", u"\"Hallo\"", u"\"Hallo\""},
@@ -165,8 +157,12 @@ TEST_F(TranslationChecksTest, QuotesAndLabelsTheModelAddedGo) {
        u"\u201CHallo\u201D und \u201CWelt\u201D"},
       {u"Note: hello", u"Achtung: Hallo", u"Achtung: Hallo"},
       {u"Hello world", u"Hallo Welt:\nmehr", u"Hallo Welt:\nmehr"},
+      {u"Say it", u"Er sagt: \"Hallo\"", u"Er sagt: \"Hallo\""},
+      {u"German word: \"Hallo\"", u"German word: \"Hallo\"", u"German word: \"Hallo\""},
+      {u"Say it", u"Translation: \"Hallo\" und \"Welt\"", u"Translation: \"Hallo\" und \"Welt\""},
+      {u"Say it", u"Translation: \"Hallo\"\nmehr", u"Translation: \"Hallo\"\nmehr"},
+      {u"Say it", u"Translation: \"Hallo\" sagt er", u"Translation: \"Hallo\" sagt er"},
       {u"Note:\nhello", u"Translation:\nHallo", u"Translation:\nHallo"},
-      {u"Hello", u"Here is the translation:\n\n", u"Here is the translation:\n\n"},
       {u"Hello", std::u16string(80, u'x') + u" translation:\nHallo",
        std::u16string(80, u'x') + u" translation:\nHallo"},
   };

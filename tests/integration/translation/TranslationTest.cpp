@@ -6,11 +6,17 @@
 namespace kalvor::test {
 namespace {
 
-constexpr char kPrefix[] =
-    R"({"model":"llama3.2","options":{"temperature":0,"top_k":1},"stream":false,"messages":[)"
+constexpr char kInstructions[] =
     R"({"role":"system","content":"You are a professional translator."},)"
     R"({"role":"system","content":"When translating preserve xml tags, if any, at the according positions."},)"
     R"({"role":"system","content":"Output the resulting text without any explaination or other aditional information"},)";
+
+// The body up to the task message for a segment of AUnits UTF-16 units, whose answer is bounded
+// to 2,048 tokens and two for each unit.
+std::string Prefix(size_t AUnits) {
+  return R"({"model":"llama3.2","options":{"temperature":0,"top_k":1,"num_predict":)" +
+         std::to_string(2048 + 2 * AUnits) + R"(},"stream":false,"messages":[)" + kInstructions;
+}
 
 class TranslationTest : public EngineFixture {
 protected:
@@ -54,7 +60,7 @@ TEST_F(TranslationTest, MessagesAndTheirOrder) {
     SCOPED_TRACE(Narrow(c.Params));
     EXPECT_EQ(
         Translate(u"Hello world", u"EN", u"DE", c.Params),
-        std::string(kPrefix) + c.Extra +
+        Prefix(11) + c.Extra +
             R"({"role":"user","content":"Translate the following text from English to German: \"Hello world\""}]})");
   }
 }
@@ -69,7 +75,11 @@ TEST_F(TranslationTest, TaskTextNamesTheLanguages) {
       {u"DE", u"en", "from German to English: "},
       {u"", u"FR", "into French: "},
       {u"xx", u"FR", "into French: "},
-      {u"de-DE", u"pt_BR", "from German to Portuguese: "},
+      {u"de-DE", u"pt_AO", "from German to Portuguese: "},
+      {u"de-DE", u"pt_BR", "from German to Brazilian Portuguese: "},
+      {u"zh-Hant-TW", u"pt-PT", "from Traditional Chinese to European Portuguese: "},
+      {u"zh-SG", u"EN", "from Simplified Chinese to English: "},
+      {u"EN", u"sr-Latn", "from English to Serbian (Latin script): "},
       {u"xx-YY", u"fr-CA", "into French: "},
       {u"EN", u"KL", "from English to Kalaallisut: "},
       {u"EN", u"GD", "from English to Gaelic: "},
@@ -83,8 +93,8 @@ TEST_F(TranslationTest, TaskTextNamesTheLanguages) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.From) + " -> " + Narrow(c.To));
     EXPECT_EQ(Translate(u"Hi", c.From, c.To, u""),
-              std::string(kPrefix) + R"({"role":"user","content":"Translate the following text )" +
-                  c.Task + R"(\"Hi\""}]})");
+              Prefix(2) + R"({"role":"user","content":"Translate the following text )" + c.Task +
+                  R"(\"Hi\""}]})");
   }
 }
 
@@ -100,7 +110,7 @@ TEST_F(TranslationTest, TextGoesInUnchanged) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Escaped);
     EXPECT_EQ(Translate(c.Text, u"", u"EN", u"", c.Answer),
-              std::string(kPrefix) +
+              Prefix(c.Text.size()) +
                   R"({"role":"user","content":"Translate the following text into English: \")" +
                   c.Escaped + R"(\""}]})");
   }
@@ -122,9 +132,11 @@ TEST_F(TranslationTest, ModelIsResolvedAndTheActionStays) {
   EXPECT_EQ(answer, u"zwei");
   const auto requests = WithoutContextQuestions(Server.Requests());
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].Body.rfind(
-                R"({"model":"mistral:latest","options":{"temperature":0,"top_k":1},)", 0),
-            0u)
+  EXPECT_EQ(
+      requests[0].Body.rfind(
+          R"({"model":"mistral:latest","options":{"temperature":0,"top_k":1,"num_predict":2054},)",
+          0),
+      0u)
       << requests[0].Body;
   EXPECT_EQ(requests[1].Body, requests[0].Body);
 }

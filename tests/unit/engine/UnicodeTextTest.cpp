@@ -1,5 +1,6 @@
-// The committed Unicode table: letters of every kind and plane, and the simple lower-case
-// mapping, the same in both builds whatever the system's locale says.
+// The committed Unicode table: letters of every kind and plane, the simple lower-case mapping,
+// the digits of every script and the scripts of letters, the same in both builds whatever the
+// system's locale says.
 #include "engine/UnicodeText.h"
 #include "platform/Utf16.h"
 
@@ -24,6 +25,43 @@ TEST(UnicodeText, LettersOfEveryKind) {
   }
   EXPECT_TRUE(HasLetter(u"12 \U0001D49C"));
   EXPECT_FALSE(HasLetter(u"12 \U0001F600 \xD835")); // a lone surrogate is no letter
+}
+
+TEST(UnicodeText, DigitsOfEveryScriptByTheirValue) {
+  struct TCase {
+    char32_t Code;
+    int Value;
+  } cases[] = {
+      {U'0', 0},    {U'9', 9},    {0x0660, 0},  {0x0664, 4},  // ASCII, Arabic-Indic
+      {0x06F9, 9},  {0x0967, 1},  {0x0E52, 2},  {0xFF15, 5},  // Persian, Devanagari, Thai
+      {0x1D7CE, 0}, {0x1D7FF, 9}, {0x1E950, 0},               // beyond the first plane
+      {U'a', -1},   {0x00B2, -1}, {0x2167, -1}, {0x4E09, -1}, // ², Roman numeral, 三
+      {0x065F, -1}, {0x066A, -1}, {U'/', -1},   {U':', -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<uint32_t>(c.Code));
+    EXPECT_EQ(DigitValue(c.Code), c.Value);
+  }
+}
+
+TEST(UnicodeText, TheScriptOfALetter) {
+  struct TCase {
+    char32_t Code;
+    TScript Script;
+  } cases[] = {
+      {U'a', TScript::Latin},        {0x00E9, TScript::Latin},    {0x0411, TScript::Cyrillic},
+      {0x03A9, TScript::Greek},      {0x05D0, TScript::Hebrew},   {0x0645, TScript::Arabic},
+      {0x0915, TScript::Devanagari}, {0x0E01, TScript::Thai},     {0xAC00, TScript::Hangul},
+      {0x1100, TScript::Hangul},     {0x3042, TScript::Hiragana}, {0x30AB, TScript::Katakana},
+      {0xFF76, TScript::Katakana},   {0x4E00, TScript::Han},      {0x20000, TScript::Han},
+      {0x3005, TScript::Han},        {0x0531, TScript::Other},    {0x10D0, TScript::Other},
+      {U'1', TScript::Other},        {0x0301, TScript::Other},    {0x3001, TScript::Other},
+      {0x1F600, TScript::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<uint32_t>(c.Code));
+    EXPECT_EQ(ScriptOf(c.Code), c.Script);
+  }
 }
 
 TEST(UnicodeText, LowerCaseKeepsTheLength) {
