@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""kalvor-host's answers when something is wrong, one situation a row: the words of each failing
+"""kalvor-host's answers when something is wrong, one situation a row, and what a translator
+meets first (text in any language in and out, the model named, usage, Ctrl-C): the words of each failing
 command and every line of info that tells the situations apart. Runs its own test servers (and,
 under Wine, its own prefix, so that no other test's kalvor.exe is seen by the process check).
 
@@ -7,12 +8,17 @@ usage: host_diagnosis.py --port P --version V --state-dir D [--wine-exe EXE] [EM
 """
 import argparse
 import base64
+import fcntl
 import json
 import os
+import pty
+import re
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -64,6 +70,40 @@ class Run:
                                  + "; ".join(problems) + "\n" + output)
         return output
 
+
+    def check_console(self, name, args, env, expect):
+        """kalvor-host ARGS writing to a terminal, as a person sees it (under Wine: Wine's
+        console on that terminal). The terminal shows UTF-8, as the locale says."""
+        self.cases += 1
+        environment = dict(self.environment)
+        environment.update(env)
+        environment["LANG"] = environment["LC_ALL"] = "C.UTF-8"
+        main, side = pty.openpty()
+        # Wide enough that no line is wrapped (Wine's console wraps at the terminal's width).
+        fcntl.ioctl(side, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 400, 0, 0))
+        program = subprocess.Popen(self.command + args, stdin=subprocess.DEVNULL, stdout=side,
+                                   stderr=side, env=environment)
+        os.close(side)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(main, 65536)
+            except OSError:  # the terminal's other side has closed
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(main)
+        program.wait(timeout=120)
+        output = shown.decode("utf-8", errors="replace")
+        # What the terminal shows: without the cursor and erase sequences Wine's console adds.
+        plain = re.sub("\x1b\\[[0-9;?]*[A-Za-z]", "", output).replace("\r\r\n", "\n")
+        problems = [f"missing {text!r}" for text in expect if text not in plain]
+        if program.returncode != 0:
+            problems.append(f"exit code {program.returncode}, wanted 0")
+        if problems:
+            self.failures.append(f"[{name}] kalvor-host {' '.join(args)} at a terminal: "
+                                 + "; ".join(problems) + "\n" + repr(output))
 
     def check_interrupted(self, port, env, args, path, expect):
         """Ctrl-C while ARGS wait for the server's answer at PATH: the program cancels through
@@ -199,6 +239,8 @@ def check_translator_use(run, port, closed_port, state_dir, here):
     if not sent or sent[-1]["model"] != "qwen2.5:7b" or text not in json.dumps(
             sent[-1], ensure_ascii=False):
         run.failures.append(f"[text by argument] the server got {sent!r}")
+    run.check_console("text at a terminal", ["translate", text, "--from", "DE", "--to", "EN"],
+                      here, [text])
     # A file named in another language, with a byte order mark, as Notepad saves it.
     name = os.path.join(state_dir, "Übersetzung ñ.txt")
     with open(name, "w", encoding="utf-8-sig", newline="") as file:
@@ -260,6 +302,11 @@ def check_translator_use(run, port, closed_port, state_dir, here):
               expect=['cannot be used: "http" must be followed by "://", as in '
                       "http://host:port."])
 
+    # Progress at a terminal: one line, drawn in place.
+    control(port, "reset", {"models": ["llama3.2:latest"]})
+    run.check_console("progress at a terminal", ["pull", "phi3"], here,
+                      ["\r[#####", "] 100%  Downloading Phi-3. This can take some time\u2026",
+                       "installed models: llama3.2:latest, phi3"])
     # Progress to a file: plain lines, one a step.
     control(port, "reset", {"models": ["llama3.2:latest"]})
     output = run.check("progress to a file", ["pull", "phi3"], here, code=0,
