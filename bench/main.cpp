@@ -1,7 +1,8 @@
 // kalvor-bench: loads the native plug-in library by path and measures, against its own local
 // server on the engine's port, the round trip of GenerateText against a bare libcurl loop and
 // the cost of a large TranslateText, and the engine's options page and model resolution with
-// very many installed models. Prints figures and targets; it is not a test.
+// very many installed models. Prints figures and targets; it is not a test. Exit code 0 when
+// every target is met, 1 when one is missed or a measurement failed, 2 for usage.
 #include "Bench.h"
 #include "BenchServer.h"
 
@@ -29,7 +30,12 @@ constexpr double kScanReferenceMs = 36; // a call at 100,000 models when every c
 constexpr double kResolutionTargetMs = 0.1;
 constexpr size_t kResolutionRuns = 101;
 
+// Targets missed in this run: the exit code says whether all were met.
+int gMissed = 0;
+
 const char* Verdict(bool AMet) {
+  if (!AMet)
+    ++gMissed;
   return AMet ? "met" : "MISSED";
 }
 
@@ -205,5 +211,10 @@ int main(int argc, char** argv) {
   plugin.Unload();
   server.Stop();
   curl_global_cleanup();
+  if (gMissed > 0) {
+    std::printf("\n%d target%s MISSED\n", gMissed, gMissed == 1 ? "" : "s");
+    return 1;
+  }
+  std::printf("\nevery target met\n");
   return 0;
 }
