@@ -345,11 +345,13 @@ def check_translator_use(run, port, closed_port, state_dir, here):
               {"KALVOR_HOST": f"127.0.0.1:{closed_port}", "KALVOR_API": "openai"}, code=1,
               expect=["next step:           start the OpenAI-compatible server on this machine "
                       f"at 127.0.0.1:{closed_port}"], absent=["kalvor serve"])
-    # A request that waited its connect time-out is the command's last.
-    run.check("server not answering", ["generate", "Hi"],
-              {"KALVOR_HOST": f"127.0.0.1:{closed_port}"}, code=1,
-              expect=[f"No server answers at http://127.0.0.1:{closed_port}/api/tags"],
-              absent=["/api/generate"])
+    # A request that found no server (or waited its connect time-out) is the command's last.
+    for args, later in ((["generate", "Hi"], "/api/generate"), (["pull", "phi3"], "/api/pull"),
+                        (["remove", "llama3.2"], "not installed")):
+        run.check("server not answering", args, {"KALVOR_HOST": f"127.0.0.1:{closed_port}"},
+                  code=1,
+                  expect=[f"No server answers at http://127.0.0.1:{closed_port}/api/tags"],
+                  absent=[later])
     control(port, "reset", {"models": ["llama3.2:latest"], "key": "sk-right"})
     run.check("key wanted", ["info"], here, code=1,
               expect=[f"next step:           the server at http://127.0.0.1:{port}/api wants an "
@@ -499,6 +501,8 @@ def main():
                            (["translate", "Hallo", "--from", "DE", "--to", "EN"], "/api/chat"),
                            (["chat", "--user", "Hi"], "/api/chat")):
             run.check_interrupted(port, here, args, path, ["cancelled by Ctrl-C."])
+        for args in (["info"], ["models"]):
+            run.check_interrupted(port, here, args, "/api/tags", ["cancelled by Ctrl-C."])
         run.check("all fine", ["info"], here, code=0,
                   expect=[f"server address:      http://127.0.0.1:{port}/api (from KALVOR_HOST), "
                           "this machine", "proxy:               none",

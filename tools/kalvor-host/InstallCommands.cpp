@@ -22,8 +22,13 @@ TKalvorBool KALVOR_REGISTER_CALL OnProgress(int32_t APos, int32_t AMax, const ch
   return kKalvorTrue;
 }
 
-bool LoadPage(TPluginLibrary& L, TOptionsPage& APage) {
-  L.CheckConnection();
+// The options page after a listing. ANeedsServer: a server that does not answer ends the command
+// here, before any download or deletion would wait for it once more.
+bool LoadPage(TPluginLibrary& L, TOptionsPage& APage, bool ANeedsServer = false) {
+  if (L.CheckConnection() != kKalvorTrue && ANeedsServer) {
+    ReportFailure(L);
+    return false;
+  }
   if (!ParseOptionsPage(Narrow(L.GetOptsUI(9)), APage)) {
     PrintError("the options page could not be read");
     return false;
@@ -132,7 +137,7 @@ int RunPull(TPluginLibrary& L, const TArgs& AArgs) {
   if (const int code = NeedsModels(AArgs))
     return code;
   TOptionsPage page;
-  if (!LoadPage(L, page))
+  if (!LoadPage(L, page, true))
     return kExitFailed;
   std::vector<std::string> selection = CheckedTexts(page);
   selection.insert(selection.end(), AArgs.begin(), AArgs.end());
@@ -145,10 +150,8 @@ int RunRemove(TPluginLibrary& L, const TArgs& AArgs) {
   if (const int code = NeedsModels(AArgs))
     return code;
   TOptionsPage page;
-  if (!LoadPage(L, page))
+  if (!LoadPage(L, page, true))
     return kExitFailed;
-  if (WasInterrupted())
-    return kExitInterrupted;
   const std::vector<std::string> ids = InstalledIDs(L);
   const std::vector<std::string> names = SplitList(Narrow(L.GetSupportedModelNames()));
   std::vector<std::string> removedIDs, removedNames, missing;
