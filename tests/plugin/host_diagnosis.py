@@ -45,7 +45,7 @@ class Run:
         input); the exit code and texts it must give."""
         self.cases += 1
         environment = dict(self.environment)
-        for key in ("KALVOR_HOST", "KALVOR_PROXY", "KALVOR_API_KEY"):
+        for key in ("KALVOR_HOST", "KALVOR_PROXY", "KALVOR_API_KEY", "KALVOR_API"):
             environment.pop(key, None)
         environment.update(env or {})
         with tempfile.TemporaryFile("w+") if given is None else tempfile.NamedTemporaryFile(
@@ -54,8 +54,6 @@ class Run:
                 stdin.write(given)
                 stdin.flush()
                 stdin.seek(0)
-                # Under Wine the emulator hands the program this file instead of its own input.
-                environment["KALVOR_WINE_STDIN"] = stdin.name
             result = subprocess.run(self.command + list(args), capture_output=True, text=True,
                                     encoding="utf-8", errors="replace", stdin=stdin,
                                     timeout=120, env=environment)
