@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """kalvor-host's answers when something is wrong, one situation a row, and what a translator
-meets first (text in any language in and out, the model named, usage, Ctrl-C): the words of each failing
-command and every line of info that tells the situations apart. Runs its own test servers (and,
-under Wine, its own prefix, so that no other test's kalvor.exe is seen by the process check).
+meets first (text in any language in and out, the model named, usage, Ctrl-C): the words of
+each failing command and every line of info that tells the situations apart. Runs its own test
+servers (and, under Wine, its own prefix, so that no other test's kalvor.exe is seen by the
+process check).
 
 usage: host_diagnosis.py --port P --version V --state-dir D [--wine-exe EXE] [EMULATOR] HOST
 """
@@ -247,6 +248,8 @@ def check_translator_use(run, port, closed_port, state_dir, here):
               here, code=0, expect=[text, "zweite Zeile"], absent=["\ufeff", "\ufffd"])
     run.check("text from standard input", ["translate", "-", "--from", "DE", "--to", "EN"],
               here, given=text, code=0, expect=[text], absent=["\ufffd"])
+    run.check("text that starts with a minus", ["generate", "-5 degrees?"], here, code=0,
+              expect=["Echo: -5 degrees?"])
     run.check("prompt from standard input", ["generate", "-"], here, given=text, code=0,
               expect=["Echo: " + text])
     with open(name, "wb") as file:
@@ -294,6 +297,10 @@ def check_translator_use(run, port, closed_port, state_dir, here):
               expect=['kalvor-host: unknown command "translat"', "usage: kalvor-host"])
     run.check("unknown option", ["generate", "Hi", "--modle", "x"], here, code=2,
               expect=['kalvor-host: unknown option "--modle"', "usage: kalvor-host generate"])
+    run.check("argument to a command without any", ["info", "now"], code=2,
+              expect=['kalvor-host: info takes no arguments, but got "now"'])
+    run.check("help after the arguments", ["generate", "Hi", "--help"], code=0,
+              expect=["usage: kalvor-host generate"])
     run.check("option without its value", ["translate", "Hi", "--from", "DE", "--to"], here,
               code=2, expect=["kalvor-host: the option --to needs a value after it"])
     run.check("address typo", ["info"], {"KALVOR_HOST": f"http//127.0.0.1:{port}"}, code=1,

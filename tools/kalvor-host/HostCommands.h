@@ -42,7 +42,8 @@ int ReportFailure(TPluginLibrary& ALibrary, bool ANameServer = false);
 // stays in AArgs, for UnknownOption to name.
 std::string TakeOption(TArgs& AArgs, const std::string& AName, const std::string& ADefault = "");
 bool TakeFlag(TArgs& AArgs, const std::string& AName);
-// The first argument left that looks like an option ("-x", "--x"; not "-" alone), or nullopt.
+// The first argument left that looks like an option ("-x", "--x"; not "-" alone or "-5"), or
+// nullopt.
 std::optional<std::string> UnknownOption(const TArgs& AArgs);
 // UsageError for an option left in AArgs: unknown, or one of AKnown without its value.
 int OptionError(const std::string& AOption, const std::vector<std::string>& AKnown);

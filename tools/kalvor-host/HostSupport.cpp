@@ -80,8 +80,10 @@ bool TakeFlag(TArgs& AArgs, const std::string& AName) {
 }
 
 std::optional<std::string> UnknownOption(const TArgs& AArgs) {
+  // "-5 degrees" is a text; "-x" and "--x" are options.
   for (const std::string& arg : AArgs)
-    if (arg.size() > 1 && arg[0] == '-')
+    if (arg.size() > 1 && arg[0] == '-' &&
+        (arg[1] == '-' || (arg[1] >= 'a' && arg[1] <= 'z') || (arg[1] >= 'A' && arg[1] <= 'Z')))
       return arg;
   return std::nullopt;
 }

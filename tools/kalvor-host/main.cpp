@@ -5,6 +5,7 @@
 #include "Interrupt.h"
 #include "ServerProbe.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace kalvor::host {
@@ -73,6 +74,11 @@ const TCommand* FindCommand(const std::string& AName) {
   return nullptr;
 }
 
+void CommandUsage(const TCommand& ACommand, TStream AStream) {
+  WriteText(AStream,
+            "usage: kalvor-host " + std::string(ACommand.Usage) + "\n  " + ACommand.Summary + "\n");
+}
+
 int Help(const TArgs& AArgs) {
   if (AArgs.empty())
     return Usage(TStream::Out, 0);
@@ -81,8 +87,7 @@ int Help(const TArgs& AArgs) {
     UsageError("no such command \"" + AArgs[0] + "\"");
     return Usage(TStream::Err, kExitUsage);
   }
-  WriteText(TStream::Out,
-            "usage: kalvor-host " + std::string(command->Usage) + "\n  " + command->Summary + "\n");
+  CommandUsage(*command, TStream::Out);
   return 0;
 }
 
@@ -117,8 +122,15 @@ int HostMain(const std::string& AProgram, TArgs AArgs) {
                                        : "unknown command \"" + name + "\"");
     return Usage(TStream::Err, kExitUsage);
   }
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
+  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+      (args.size() == 1 && args[0] == "-h"))
     return Help({name});
+  // A command whose usage is its name alone takes nothing after it.
+  if (!args.empty() && std::string(command->Usage) == command->Name) {
+    UsageError(name + " takes no arguments, but got \"" + args[0] + "\"");
+    CommandUsage(*command, TStream::Err);
+    return kExitUsage;
+  }
   TPluginLibrary plugin;
   if (command->UsesLibrary && !plugin.Load(library)) {
     PrintError("cannot load " + library + ": " + plugin.Error());
@@ -135,7 +147,7 @@ int HostMain(const std::string& AProgram, TArgs AArgs) {
     code = command->Run(plugin, args);
   }
   if (code == kExitUsage)
-    WriteText(TStream::Err, "usage: kalvor-host " + std::string(command->Usage) + "\n");
+    CommandUsage(*command, TStream::Err);
   if (gInterrupted) {
     SayCancelled("cancelled by Ctrl-C.");
     code = kExitInterrupted;
