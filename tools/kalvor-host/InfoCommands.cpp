@@ -66,10 +66,9 @@ std::string ListingNextStep(const TServerSettings& ASettings, const std::string&
       const std::string suffix = openAi ? "/v1" : "/api";
       return "the server at " + HostAndPort(url) + " has no model list at " + url + "/" +
              Text(ListingResource(ASettings)) + ": check the path of the address in " + source +
-             " (the plug-in adds " + suffix +
-             " itself; a server at the root is written "
-             "without a path, as in http://" +
-             HostAndPort(url) + ").";
+             " (the plug-in adds " + suffix + " itself; a server at the root is written " +
+             "without a path, as in " + url.substr(0, url.find("://") + 3) + HostAndPort(url) +
+             ").";
     }
     return "the server at " + url + " answered with an error (" + failure +
            "): check that the address in " + source + " names the model server.";

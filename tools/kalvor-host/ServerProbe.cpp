@@ -96,10 +96,6 @@ TListing AskForListing(const TServerSettings& ASettings) {
   return listing;
 }
 
-} // namespace kalvor::host
-
-namespace kalvor::host {
-
 void CancelListing() {
   // The flag first: a request that has not started yet sees it before it goes out.
   gStop = true;
