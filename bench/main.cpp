@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   std::printf("\nListing, %zu models (%.2f MiB answer), median of %zu\n", listing.Models,
               static_cast<double>(listing.AnswerBytes) / kMiB, runs);
   std::printf("  read and named %.1f ms; reference parse and copy %.1f ms; ratio %.2f "
-              "(target well under a second: %s)\n",
+              "(target < 500 ms: %s)\n",
               listing.CatalogueSeconds * 1e3, listing.ReferenceSeconds * 1e3,
               listing.CatalogueSeconds / listing.ReferenceSeconds,
               Verdict(listing.CatalogueSeconds < 0.5));
