@@ -72,7 +72,7 @@ KNOWN_IMPORTS = {
             __getmainargs __initenv __mb_cur_max __p__acmdln __p__commode __p__fmode __p__wcmdln
             __wgetmainargs __winitenv
             __set_app_type __setusermatherr _access _amsg_exit _assert _beginthreadex _cexit
-            _close _endthreadex _errno _fdopen _filelengthi64 _fileno _fstat64 _fstati64
+            _close _endthreadex _errno _exit _fdopen _filelengthi64 _fileno _fstat64 _fstati64
             _initterm _iob _lock _lseeki64 _onexit _open _read _setjmp3 _stati64 _strdup
             _sys_errlist _sys_nerr _ultoa _unlink _unlock _wfopen _write abort atoi calloc exit
             fclose feof ferror fflush fgetpos fgets fopen fprintf fputc fputs fread free fseek

@@ -104,18 +104,21 @@ class Run:
             self.failures.append(f"[{name}] kalvor-host {' '.join(args)} at a terminal: "
                                  + "; ".join(problems) + "\n" + repr(output))
 
-    def check_interrupted(self, port, env, args, path, expect):
-        """Ctrl-C while ARGS wait for the server's answer at PATH: the program cancels through
-        the library, says so, and ends with 130."""
+    def check_interrupted(self, port, env, args, path, expect, hold=True):
+        """Ctrl-C while ARGS wait for the server's answer at PATH (HOLD), or once the server has
+        answered it and the program waits for standard input, which stays open: the program
+        cancels through the library, says so, and ends with 130."""
         self.cases += 1
         # No request of an earlier row may count as this one's.
         control(port, "reset", {"models": ["llama3.2:latest"]})
-        control(port, "script", [{"path": path, "chunks": [
-            {"data": '{"status":"pulling manifest"}\n' if path == "/api/pull" else ""},
-            {"data": "", "gate": "held"}]}])
+        if hold:
+            control(port, "script", [{"path": path, "chunks": [
+                {"data": '{"status":"pulling manifest"}\n' if path == "/api/pull" else ""},
+                {"data": "", "gate": "held"}]}])
         environment = dict(self.environment)
         environment.update(env)
-        program = subprocess.Popen(self.command + args, stdin=subprocess.DEVNULL,
+        program = subprocess.Popen(self.command + args,
+                                   stdin=subprocess.DEVNULL if hold else subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                    encoding="utf-8", errors="replace", env=environment)
         try:
@@ -130,6 +133,9 @@ class Run:
                 if any(r.get("path") == path for r in recorded):
                     break
             program.send_signal(signal.SIGINT)
+            if not hold:
+                # Standard input stays open until the program has ended by itself.
+                program.wait(timeout=60)
             stdout, stderr = program.communicate(timeout=60)
         finally:
             if program.poll() is None:
@@ -508,6 +514,9 @@ def main():
             run.check_interrupted(port, here, args, path, ["cancelled by Ctrl-C."])
         for args in (["info"], ["models"]):
             run.check_interrupted(port, here, args, "/api/tags", ["cancelled by Ctrl-C."])
+        for args in (["translate", "-", "--from", "DE", "--to", "EN"], ["generate", "-"]):
+            run.check_interrupted(port, here, args, "/api/tags", ["cancelled by Ctrl-C."],
+                                  hold=False)
         run.check("all fine", ["info"], here, code=0,
                   expect=[f"server address:      http://127.0.0.1:{port}/api (from KALVOR_HOST), "
                           "this machine", "proxy:               none",

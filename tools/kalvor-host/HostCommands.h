@@ -74,6 +74,18 @@ bool WasInterrupted();
 // Says on standard error that Ctrl-C cancelled the command, in ASentence; once a run.
 void SayCancelled(const std::string& ASentence);
 
+// While one lives, the program waits for what the user types or pipes in and has nothing under
+// way: Ctrl-C ends it at once (the read may not be the one the interrupt cuts short).
+class TInputWait {
+public:
+  TInputWait();
+  ~TInputWait();
+  TInputWait(const TInputWait&) = delete;
+  TInputWait& operator=(const TInputWait&) = delete;
+};
+// True while a TInputWait lives.
+bool IsWaitingForInput();
+
 int RunInfo(TPluginLibrary& ALibrary, const TArgs& AArgs);
 int RunModels(TPluginLibrary& ALibrary, const TArgs& AArgs);
 int RunGenerate(TPluginLibrary& ALibrary, const TArgs& AArgs);

@@ -6,6 +6,8 @@
 #include "platform/Utf16.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <sstream>
 
 namespace kalvor::host {
@@ -43,10 +45,9 @@ int UsageError(const std::string& AText) {
 }
 
 void SayCancelled(const std::string& ASentence) {
-  static bool said = false;
-  if (!said)
+  static std::atomic<bool> said{false};
+  if (!said.exchange(true))
     WriteText(TStream::Err, ASentence + "\n");
-  said = true;
 }
 
 int ReportFailure(TPluginLibrary& ALibrary, bool ANameServer) {
@@ -94,10 +95,36 @@ int OptionError(const std::string& AOption, const std::vector<std::string>& AKno
   return UsageError("unknown option \"" + AOption + "\"");
 }
 
+namespace {
+std::atomic<int> gInputWaits{0};
+} // namespace
+
+TInputWait::TInputWait() {
+  // The count first: an interrupt from now on sees it, and one before it is seen here.
+  ++gInputWaits;
+  if (WasInterrupted()) {
+    SayCancelled("cancelled by Ctrl-C.");
+    std::_Exit(kExitInterrupted);
+  }
+}
+
+TInputWait::~TInputWait() {
+  --gInputWaits;
+}
+
+bool IsWaitingForInput() {
+  return gInputWaits > 0;
+}
+
 std::optional<std::string> ReadUtf8Source(const std::string& APath) {
   std::string error;
-  std::optional<std::string> bytes = APath == "-" ? ReadInputBytes(kMaxInputBytes, error)
-                                                  : ReadFileBytes(APath, kMaxInputBytes, error);
+  std::optional<std::string> bytes;
+  if (APath == "-") {
+    const TInputWait waiting;
+    bytes = ReadInputBytes(kMaxInputBytes, error);
+  } else {
+    bytes = ReadFileBytes(APath, kMaxInputBytes, error);
+  }
   const std::string what = APath == "-" ? "standard input" : "the file \"" + APath + "\"";
   if (!bytes) {
     PrintError(what + " cannot be read: " + error + ".");

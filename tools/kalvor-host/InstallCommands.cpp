@@ -120,7 +120,12 @@ int RunConfigure(TPluginLibrary& L, const TArgs&) {
     PrintPage(page);
     WriteText(TStream::Out, "Numbers to check or uncheck, Enter to install, q to quit: ");
     std::string line;
-    if (!std::getline(std::cin, line) || line == "q" || WasInterrupted())
+    bool read = false;
+    {
+      const TInputWait waiting;
+      read = static_cast<bool>(std::getline(std::cin, line));
+    }
+    if (!read || line == "q" || WasInterrupted())
       return WasInterrupted() ? kExitInterrupted : 0;
     if (line.empty())
       break;

@@ -39,6 +39,20 @@ int TakeOptions(TArgs& AArgs, const std::vector<std::string>& ANames,
   return 0;
 }
 
+// The models listed and the text read. Standard input is read once the server is known to
+// answer, so that a person typing at the terminal does not type in vain; a file is read first.
+std::optional<std::string> ListAndReadText(TPluginLibrary& L, const TArgs& AArgs,
+                                           const std::string& AFile, std::string& AModel,
+                                           int& AExitCode) {
+  const bool fromInput = AFile.empty() && AArgs.size() == 1 && AArgs[0] == "-";
+  if (fromInput && (AExitCode = ListModelsFor(L, AModel)) != 0)
+    return std::nullopt;
+  std::optional<std::string> text = ReadTextInput(AArgs, AFile, AExitCode);
+  if (text && !fromInput && (AExitCode = ListModelsFor(L, AModel)) != 0)
+    return std::nullopt;
+  return text;
+}
+
 } // namespace
 
 int RunGenerate(TPluginLibrary& L, const TArgs& AArgs) {
@@ -48,11 +62,9 @@ int RunGenerate(TPluginLibrary& L, const TArgs& AArgs) {
     return code;
   std::string model = values[0];
   int code = 0;
-  const std::optional<std::string> prompt = ReadTextInput(args, values[2], code);
+  const std::optional<std::string> prompt = ListAndReadText(L, args, values[2], model, code);
   if (!prompt)
     return code;
-  if (const int listed = ListModelsFor(L, model))
-    return listed;
   const std::u16string text = Wide(*prompt);
   const std::u16string params = ParamText({{"Model", model}, {"Instruction", values[1]}});
   const char16_t* answer = nullptr;
@@ -119,11 +131,9 @@ int RunTranslate(TPluginLibrary& L, const TArgs& AArgs) {
     return UsageError("both --from and --to are needed (language codes such as DE, EN)");
   std::string model = values[2];
   int code = 0;
-  const std::optional<std::string> source = ReadTextInput(args, values[5], code);
+  const std::optional<std::string> source = ListAndReadText(L, args, values[5], model, code);
   if (!source)
     return code;
-  if (const int listed = ListModelsFor(L, model))
-    return listed;
   const std::u16string text = Wide(*source), fromLang = Wide(values[0]), toLang = Wide(values[1]);
   const std::u16string params =
       ParamText({{"Model", model}, {"IgnoreTags", values[3]}, {"GlosarryDict", values[4]}});

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 namespace kalvor::host {
 
@@ -94,6 +95,10 @@ int Help(const TArgs& AArgs) {
 // On the interrupt thread: every wait of the library, and the listing info asks for itself.
 void CancelEverything() {
   gInterrupted = true;
+  if (IsWaitingForInput()) {
+    SayCancelled("cancelled by Ctrl-C.");
+    std::_Exit(kExitInterrupted);
+  }
   if (gLibrary) {
     gLibrary->CancelExecTask();
     gLibrary->CancelConfigurationTask();
