@@ -75,6 +75,20 @@ struct TOptionsPageResult {
   TRunFigures Seconds;  // GetOptsUI of the whole page
 };
 
+struct TGlossaryFilterResult {
+  size_t Entries = 0;
+  size_t SegmentUnits = 0;
+  size_t KeptEntries = 0;
+  TRunFigures Filter;        // GlossaryForSegment, seconds
+  TRunFigures OneScan;       // lowering the segment and one find over it, seconds
+  double PerTermSeconds = 0; // one find per term, from a sample scaled to AEntries
+  bool ScanFound = false;    // keeps the references from being optimised away
+};
+
+// A glossary of AEntries entries cut to a segment of ASegmentUnits code units, ARuns times.
+bool MeasureGlossaryFilter(size_t AEntries, size_t ASegmentUnits, size_t ARuns,
+                           TGlossaryFilterResult& AResult, std::string& AError);
+
 // The options page of an engine with AModels installed models, drawn ARuns times.
 bool MeasureOptionsPage(size_t AModels, size_t ARuns, TOptionsPageResult& AResult,
                         std::string& AError);

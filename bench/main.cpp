@@ -29,6 +29,7 @@ constexpr double kOptionsPageTargetMs = 200;
 constexpr double kScanReferenceMs = 36; // a call at 100,000 models when every call scanned the list
 constexpr double kResolutionTargetMs = 0.1;
 constexpr size_t kResolutionRuns = 101;
+constexpr double kGlossaryTargetMs = 1000; // before anything is sent, for 10 MiB and 10,000 terms
 
 // Targets missed in this run: the exit code says whether all were met.
 int gMissed = 0;
@@ -41,7 +42,8 @@ const char* Verdict(bool AMet) {
 
 void Usage() {
   std::fprintf(stderr, "usage: kalvor-bench [--library PATH] [--calls N] [--text-mib N] "
-                       "[--runs N] [--listing-models N] [--options-models N]\n");
+                       "[--runs N] [--listing-models N] [--options-models N] "
+                       "[--glossary-entries N]\n");
 }
 
 // Per byte, a 32 MiB answer may cost this much more than an 8 MiB one and still count as linear.
@@ -72,7 +74,8 @@ bool ReportAnswerSizes(size_t ARuns) {
 
 int main(int argc, char** argv) {
   std::string library = KALVOR_BENCH_LIBRARY;
-  size_t calls = 5000, textMiB = 10, runs = 9, listingModels = 100000, optionsModels = 200000;
+  size_t calls = 5000, textMiB = 10, runs = 9, listingModels = 100000, optionsModels = 200000,
+         glossaryEntries = 10000;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (!std::strcmp(argv[i], "--library") && hasValue)
@@ -85,6 +88,8 @@ int main(int argc, char** argv) {
       runs = std::strtoul(argv[++i], nullptr, 10);
     else if (!std::strcmp(argv[i], "--listing-models") && hasValue)
       listingModels = std::strtoul(argv[++i], nullptr, 10);
+    else if (!std::strcmp(argv[i], "--glossary-entries") && hasValue)
+      glossaryEntries = std::strtoul(argv[++i], nullptr, 10);
     else if (!std::strcmp(argv[i], "--options-models") && hasValue)
       optionsModels = std::strtoul(argv[++i], nullptr, 10);
     else {
@@ -92,7 +97,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (calls == 0 || textMiB == 0 || runs == 0 || listingModels == 0 || optionsModels == 0) {
+  if (calls == 0 || textMiB == 0 || runs == 0 || listingModels == 0 || optionsModels == 0 ||
+      glossaryEntries == 0) {
     Usage();
     return 2;
   }
@@ -183,6 +189,22 @@ int main(int argc, char** argv) {
               listing.CatalogueSeconds * 1e3, listing.ReferenceSeconds * 1e3,
               listing.CatalogueSeconds / listing.ReferenceSeconds,
               Verdict(listing.CatalogueSeconds < 0.5));
+
+  TGlossaryFilterResult glossary;
+  if (!MeasureGlossaryFilter(glossaryEntries, textMiB * 1024 * 1024 / 2, runs, glossary, error)) {
+    std::fprintf(stderr, "kalvor-bench: glossary: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("\nGlossary cut to a segment, %zu entries, %.1f MiB of UTF-16 text, %zu runs (%zu "
+              "entries kept)\n",
+              glossary.Entries, static_cast<double>(glossary.SegmentUnits * 2) / kMiB,
+              glossary.Filter.Runs, glossary.KeptEntries);
+  std::printf("  first %.0f ms, median %.0f ms; reference one scan of the segment %.0f ms "
+              "(ratio %.1f); each term on its own about %.1f s (target < %.0f ms: %s)\n",
+              glossary.Filter.First * 1e3, glossary.Filter.Median * 1e3,
+              glossary.OneScan.Median * 1e3, glossary.Filter.Median / glossary.OneScan.Median,
+              glossary.PerTermSeconds, kGlossaryTargetMs,
+              Verdict(glossary.Filter.Median * 1e3 < kGlossaryTargetMs));
 
   TOptionsPageResult page;
   if (!MeasureOptionsPage(optionsModels, runs, page, error)) {

@@ -93,11 +93,14 @@ void CheckWrittenNames(const std::vector<std::u16string>& ANames) {
   }
   body.EndArray();
   body.EndObject();
+  // A name holding NUL is no name a request could carry: the reader leaves it out.
+  std::vector<std::u16string> expected;
+  for (const auto& name : ANames)
+    if (name.find(u'\0') == std::u16string::npos)
+      expected.push_back(fuzz::WithoutLoneSurrogates(name));
   std::vector<std::u16string> read;
   FUZZ_CHECK(!ReadTagsAnswer(body.Text(), read).Failed());
-  FUZZ_CHECK(read.size() == ANames.size());
-  for (size_t i = 0; i < read.size(); ++i)
-    FUZZ_CHECK(read[i] == fuzz::WithoutLoneSurrogates(ANames[i]));
+  FUZZ_CHECK(read == expected);
 }
 
 } // namespace

@@ -112,6 +112,13 @@ void TJsonBody::Number(double AValue) {
   fImpl->Text.append(digits, written.ptr);
 }
 
+void TJsonBody::Integer(int64_t AValue) {
+  fImpl->BeforeValue();
+  char digits[24];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, AValue);
+  fImpl->Text.append(digits, written.ptr);
+}
+
 const std::string& TJsonBody::Text() const {
   return fImpl->Text;
 }

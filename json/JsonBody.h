@@ -29,6 +29,8 @@ public:
   // digits (0.7, and 1.2 for the 1.2000000000000002 that 3.2 - 2 gives), or as many as it takes
   // to stay within the range of a double at its ends. Not finite: null.
   void Number(double AValue);
+  // An integer written as one, whatever its size (a count the server reads as an integer).
+  void Integer(int64_t AValue);
 
   // The text built so far; complete once every object and array is closed.
   const std::string& Text() const;

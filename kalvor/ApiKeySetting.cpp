@@ -6,13 +6,12 @@
 #include "platform/Environment.h"
 #include "platform/ProtectedData.h"
 #include "platform/Registry.h"
+#include "platform/SecretMask.h"
 #include "platform/Utf16.h"
 
 namespace kalvor {
 
 namespace {
-
-constexpr char16_t kMask[] = u"***";
 
 // A copy of the key that is no longer needed is overwritten before its memory is given back.
 void Wipe(std::string& AText) {
@@ -36,22 +35,6 @@ TApiKeySetting RegistryFailure(TApiKeySource ASource, const std::u16string& ARea
   return setting;
 }
 
-template <typename TText>
-TText ReplaceAll(std::basic_string_view<typename TText::value_type> AText, const TText& AKey,
-                 const TText& AMask) {
-  TText result;
-  if (AKey.empty())
-    return TText(AText);
-  size_t start = 0;
-  for (size_t at = AText.find(AKey); at != AText.npos; at = AText.find(AKey, start)) {
-    result.append(AText.substr(start, at - start));
-    result.append(AMask);
-    start = at + AKey.size();
-  }
-  result.append(AText.substr(start));
-  return result;
-}
-
 } // namespace
 
 std::u16string ApiKeyProblem(std::string_view AKey) {
@@ -72,6 +55,15 @@ TApiKeySetting ParseApiKey(std::string_view AValue, TApiKeySource ASource) {
   if (AValue.empty())
     return setting;
   setting.Source = ASource;
+  // A key this long is no key; carried on every request it would exhaust the host's memory.
+  if (AValue.size() > kMaxApiKeyLength) {
+    setting.Failure = {TFailureKind::BadAddress,
+                       u"The API key set in " + ApiKeySourceName(ASource) + u" is " +
+                           Utf8ToUtf16(std::to_string(AValue.size())) +
+                           u" characters long; a key may have at most " +
+                           Utf8ToUtf16(std::to_string(kMaxApiKeyLength)) + u"."};
+    return setting;
+  }
   if (const std::u16string problem = ApiKeyProblem(AValue); !problem.empty()) {
     setting.Failure = {TFailureKind::BadAddress, u"The API key set in " +
                                                      ApiKeySourceName(ASource) +
@@ -134,11 +126,11 @@ std::string AuthorizationHeaderValue(const TApiKeySetting& ASetting) {
 }
 
 std::u16string MaskApiKey(std::u16string_view AText, const TApiKeySetting& ASetting) {
-  return ReplaceAll<std::u16string>(AText, Utf8ToUtf16(ASetting.Key), kMask);
+  return MaskSecret(AText, Utf8ToUtf16(ASetting.Key));
 }
 
 std::string MaskApiKey(std::string_view AText, const TApiKeySetting& ASetting) {
-  return ReplaceAll<std::string>(AText, ASetting.Key, "***");
+  return MaskSecret(AText, ASetting.Key);
 }
 
 std::u16string ApiKeySourceName(TApiKeySource ASource) {

@@ -7,6 +7,7 @@
 #include "net/Failure.h"
 #include "platform/Registry.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ enum class TApiKeySource { None, Environment, RegistryPlain, RegistryProtected }
 
 inline constexpr char16_t kApiKeyVariable[] = u"KALVOR_API_KEY";
 inline constexpr char16_t kApiKeyValue[] = u"ApiKey"; // under the server address's key
+// Real keys are a few hundred characters; anything past this is refused, never carried.
+inline constexpr size_t kMaxApiKeyLength = 16 * 1024;
 
 struct TApiKeySetting {
   std::string Key; // UTF-8, printable ASCII; empty when no key is set or Failure is set
@@ -30,8 +33,9 @@ struct TApiKeySetting {
 // empty when it can: printable ASCII without spaces. Never quotes the key.
 std::u16string ApiKeyProblem(std::string_view AKey);
 
-// The key in AValue checked for a header: printable ASCII, no space. An empty value counts as not
-// set. The failure names ASource and says what is wrong, without quoting the value.
+// The key in AValue checked for a header: printable ASCII, no space, at most kMaxApiKeyLength
+// characters. An empty value counts as not set. The failure names ASource and says what is wrong
+// (for a long key its length), without quoting the value.
 TApiKeySetting ParseApiKey(std::string_view AValue, TApiKeySource ASource);
 
 // How the registry value is turned back into the key when it is stored protected.
@@ -52,9 +56,9 @@ TApiKeySetting ReadApiKeySetting();
 // secret: it goes into the header and nowhere else.
 std::string AuthorizationHeaderValue(const TApiKeySetting& ASetting);
 
-// AText with every occurrence of the key replaced by "***", for a server's text that is quoted
-// (a gateway may echo the key it refused). Unchanged when no key is set. MUST be applied before
-// the text is cut, or a cut key would no longer be found.
+// AText with every occurrence of the key, and every piece of it of kMinShownSecretRun characters
+// or more (one a cut left), replaced by "***" (MaskSecret), for a server's text that is quoted (a
+// gateway may echo the key it refused). Unchanged when no key is set.
 std::u16string MaskApiKey(std::u16string_view AText, const TApiKeySetting& ASetting);
 std::string MaskApiKey(std::string_view AText, const TApiKeySetting& ASetting);
 

@@ -29,4 +29,20 @@ void TBackgroundListing::WaitUntilFinished() {
   fFinishedSignal.wait(lock, [this] { return fFinished; });
 }
 
+bool TBackgroundListing::WaitUntilFinished(std::chrono::milliseconds ALimit,
+                                           const std::atomic<bool>* AStop) {
+  // The stop flag has no signal of its own: it is looked at in short steps.
+  constexpr std::chrono::milliseconds kStep{10};
+  const auto deadline = std::chrono::steady_clock::now() + ALimit;
+  std::unique_lock<std::mutex> lock(fLock);
+  while (!fFinished && !(AStop && AStop->load())) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline)
+      break;
+    fFinishedSignal.wait_for(lock,
+                             std::min<std::chrono::steady_clock::duration>(kStep, deadline - now));
+  }
+  return fFinished;
+}
+
 } // namespace kalvor

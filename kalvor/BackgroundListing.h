@@ -6,6 +6,8 @@
 
 #include "ServerClient.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -22,6 +24,9 @@ struct TBackgroundListing {
   // failure) moved into AContent.
   bool TakeAnswer(std::string& AContent);
   void WaitUntilFinished();
+  // At most ALimit, and no longer than AStop stays clear (looked at every few milliseconds);
+  // true when the listing has finished.
+  bool WaitUntilFinished(std::chrono::milliseconds ALimit, const std::atomic<bool>* AStop);
 
 private:
   TServerClient fClient;

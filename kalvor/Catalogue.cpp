@@ -14,6 +14,7 @@
 
 #include "platform/Worker.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
@@ -47,8 +48,8 @@ std::u16string Joined(const std::vector<TInstalledModel>& AModels,
 } // namespace
 
 TCatalogue::TCatalogue(TModuleState& AState, TServerClient& AClient, const IServerApi& AApi,
-                       TLimits ALimits)
-    : fState(AState), fClient(AClient), fApi(AApi), fLimits(ALimits) {}
+                       TLimits ALimits, const std::atomic<bool>* AStop)
+    : fState(AState), fClient(AClient), fApi(AApi), fLimits(ALimits), fStop(AStop) {}
 
 TCatalogue::~TCatalogue() = default;
 
@@ -77,13 +78,36 @@ TFailure TCatalogue::ReadListing(std::string_view AContent) {
   std::vector<std::u16string> names;
   if (TFailure failure = fApi.ReadListing(AContent, names))
     return failure;
+  // The host reads the ids as one text joined with ",": an id holding one would read as two.
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [](const std::u16string& AName) {
+                               return AName.find(u',') != std::u16string::npos;
+                             }),
+              names.end());
   try {
     fState.InstalledModels = NamedModels(std::move(names));
   } catch (const std::bad_alloc&) {
     return {TFailureKind::OutOfMemory, u"There is not enough memory to list the models."};
   }
   fLoaded = true;
+  fState.ModelsListed = true;
   return {};
+}
+
+bool TCatalogue::AwaitFirstListing() {
+  TakeInFinishedListing();
+  if (fState.ModelsListed || !fState.InstalledModels.empty())
+    return true;
+  // The host may ask while Init's listing still runs, or after it failed because the server was
+  // still starting: the model it names is only known to be there once a listing says so.
+  if (fListing) {
+    fListing->WaitUntilFinished(fLimits.Silence, fStop);
+    TakeInFinishedListing();
+  } else if (!(fStop && fStop->load())) {
+    TFailure ignored;
+    Fill(false, ignored);
+  }
+  return fState.ModelsListed || !fState.InstalledModels.empty();
 }
 
 bool TCatalogue::Fill(bool AForce, TFailure& AFailure, int32_t* AStatus) {
@@ -189,6 +213,8 @@ bool TCatalogue::IsInstalled(std::u16string_view AID) {
 }
 
 std::u16string TCatalogue::Resolve(const std::u16string& ARequested) {
+  if (!AwaitFirstListing() && !ARequested.empty())
+    return ARequested;
   const TModelIndex& index = Index();
   const auto& models = Models();
   if (index.Exact(ARequested) != TModelIndex::kNone)
@@ -214,6 +240,8 @@ std::u16string TCatalogue::Resolve(const std::u16string& ARequested) {
 }
 
 std::u16string TCatalogue::ResolveVision(const std::u16string& ARequested) {
+  if (!AwaitFirstListing() && !ARequested.empty())
+    return ARequested;
   const TModelIndex& index = Index();
   const auto& models = Models();
   if (SupportsVision(ARequested)) {

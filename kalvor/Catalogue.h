@@ -8,6 +8,7 @@
 
 #include "net/Failure.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -29,9 +30,11 @@ public:
     std::chrono::milliseconds BackgroundSilence; // the background listing
   };
 
-  // AState holds the list; AClient sends the synchronous listing, AApi says what a listing is.
-  // All three MUST outlive the catalogue.
-  TCatalogue(TModuleState& AState, TServerClient& AClient, const IServerApi& AApi, TLimits ALimits);
+  // AState holds the list; AClient sends the synchronous listing, AApi says what a listing is;
+  // AStop, when given, is the text operations' stop flag, which ends the wait for the first
+  // listing. All MUST outlive the catalogue.
+  TCatalogue(TModuleState& AState, TServerClient& AClient, const IServerApi& AApi, TLimits ALimits,
+             const std::atomic<bool>* AStop = nullptr);
   ~TCatalogue();
   TCatalogue(const TCatalogue&) = delete;
   TCatalogue& operator=(const TCatalogue&) = delete;
@@ -64,7 +67,10 @@ public:
   // A model that has just been deleted.
   void Remove(size_t AIndex);
 
-  // These four look the list up in an index made again only after the list changed.
+  // These four look the list up in an index made again only after the list changed. Resolve and
+  // ResolveVision choose a request's model: until a listing has been read in the library's life
+  // and while the list is empty, they first wait for the background listing, within the
+  // synchronous listing's limit, or list; with no listing still, the name asked for is sent.
   std::u16string DisplayName(const std::u16string& AID);
   bool IsInstalled(std::u16string_view AID);
   std::u16string Resolve(const std::u16string& ARequested);
@@ -75,6 +81,8 @@ public:
 
 private:
   void TakeInFinishedListing();
+  // Before the first model is resolved: the listing that tells what the request can go to.
+  bool AwaitFirstListing();
   const TModelIndex& Index();
   // Replaces the list with the names of a tags answer; unchanged when memory ran out.
   TFailure ReadListing(std::string_view AContent);
@@ -83,6 +91,7 @@ private:
   TServerClient& fClient;
   const IServerApi& fApi;
   TLimits fLimits;
+  const std::atomic<bool>* fStop;
   bool fLoaded = false;
   std::shared_ptr<TBackgroundListing> fListing;
   std::unique_ptr<TModelIndex> fIndex;

@@ -40,7 +40,8 @@ TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
     : fState(ASettings.State ? ASettings.State : &GlobalModuleState()),
       fClient(ClientSettings(ASettings), ASettings.ReadAddress),
       fCatalogue(*fState, fClient, fApi,
-                 {ASettings.ListingSilenceLimit, ASettings.BackgroundListingSilenceLimit}),
+                 {ASettings.ListingSilenceLimit, ASettings.BackgroundListingSilenceLimit},
+                 &fExecCancelled),
       fText(fApi, fClient, fCatalogue, fContextWindow, fExecCancelled, ASettings.LoadingWaitLimit),
       fConnection(fClient, fApi, fCatalogue, ServerProgram(ASettings),
                   ASettings.LaunchProgram.empty() ? ServerProgram(ASettings)

@@ -14,8 +14,6 @@ constexpr int64_t kTokensPerMessage = 8;
 constexpr int64_t kTokensPerRequest = 32;
 
 constexpr char16_t kLatestTag[] = u":latest";
-// Quick questions: a server that does not answer them soon just means no knowledge.
-constexpr std::chrono::milliseconds kQuestionSilence{30000};
 
 // The names a server may list a model under: as asked, and with the tag it implies.
 std::vector<std::u16string> NamesOf(const std::u16string& AModel) {
@@ -81,44 +79,67 @@ std::optional<int64_t> TContextWindow::ContextFor(const std::u16string& AModel, 
   const int64_t known = context.Chosen.value_or(kDefaultContextTokens);
   if (ANeeded <= known)
     return context.Chosen;
-  const int64_t wanted =
-      std::min(NextPowerOfTwo(ANeeded), ModelLimit(AModel).value_or(kMaxUnknownContextTokens));
+  const int64_t wanted = std::min(NextPowerOfTwo(ANeeded),
+                                  ModelLimit(AModel, context).value_or(kMaxUnknownContextTokens));
   if (wanted > known)
     context.Chosen = wanted;
   return context.Chosen;
 }
 
+bool TContextWindow::Paused(const std::optional<TContextClock::time_point>& AFailed) {
+  return AFailed && Now() - *AFailed < kFailedQuestionPause;
+}
+
+bool TContextWindow::Ask(TServerRequest ARequest, TServerResult& AResult,
+                         std::optional<TContextClock::time_point>& AFailed) {
+  // Quick questions: a server that does not answer them soon just means no knowledge, and a
+  // hung or dripping one must not hold every request of the host.
+  ARequest.Silence = kContextQuestionTimeLimit;
+  ARequest.TimeLimit = kContextQuestionTimeLimit;
+  AResult = fClient.Send(std::move(ARequest), &fStop);
+  if (!AResult.Failure)
+    return true;
+  // A cancelled question says nothing about the server; the operation ends anyway.
+  if (AResult.Failure.Kind != TFailureKind::Cancelled)
+    AFailed = Now();
+  return false;
+}
+
 void TContextWindow::LearnRunningContext(const std::u16string& AModel, TModelContext& AContext) {
-  TServerRequest request = fApi.RunningModelsRequest();
-  request.Silence = kQuestionSilence;
-  const TServerResult result = fClient.Send(std::move(request), &fStop);
-  if (result.Failure)
-    return; // asked again with the next request
+  if (Paused(AContext.RunningFailed))
+    return;
+  TServerResult result;
+  if (!Ask(fApi.RunningModelsRequest(), result, AContext.RunningFailed))
+    return; // asked again with a request after the pause
   AContext.RunningKnown = true;
   if (result.Status != 200)
     return;
   for (const std::u16string& name : NamesOf(AModel)) {
     const auto running = fApi.ReadRunningContext(result.Body, name);
-    if (running && *running > AContext.Chosen.value_or(kDefaultContextTokens)) {
+    // A context no model has (a broken or hostile answer) is not sent back to the server.
+    if (running && *running <= kMaxRunningContextTokens &&
+        *running > AContext.Chosen.value_or(kDefaultContextTokens)) {
       AContext.Chosen = *running;
       return;
     }
   }
 }
 
-std::optional<int64_t> TContextWindow::ModelLimit(const std::u16string& AModel) {
+std::optional<int64_t> TContextWindow::ModelLimit(const std::u16string& AModel,
+                                                  TModelContext& AContext) {
   const auto known = fModelLimits.find(AModel);
   if (known != fModelLimits.end())
     return known->second;
-  TServerRequest request = fApi.ModelInfoRequest(AModel);
-  request.Silence = kQuestionSilence;
-  const TServerResult result = fClient.Send(std::move(request), &fStop);
+  if (Paused(AContext.LimitFailed))
+    return std::nullopt;
+  TServerResult result;
+  if (!Ask(fApi.ModelInfoRequest(AModel), result, AContext.LimitFailed))
+    return std::nullopt; // asked again after the pause
   std::optional<int64_t> limit;
-  if (!result.Failure && result.Status == 200)
+  if (result.Status == 200)
     limit = fApi.ReadModelContextLength(result.Body);
-  // A server that could not be asked is asked again next time; one that answered is not.
-  if (!result.Failure)
-    fModelLimits[AModel] = limit;
+  // A server that answered is not asked again.
+  fModelLimits[AModel] = limit;
   return limit;
 }
 

@@ -9,7 +9,9 @@
 #include "RequestBuilder.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +22,8 @@ namespace kalvor {
 
 class IServerApi;
 class TServerClient;
+struct TServerRequest;
+struct TServerResult;
 
 // The context a server gives a model when nothing else is known (small machines).
 inline constexpr int64_t kDefaultContextTokens = 4096;
@@ -40,12 +44,25 @@ int64_t NextPowerOfTwo(int64_t ATokens);
 // takes more memory than most machines have, for a request that a model rarely can serve.
 inline constexpr int64_t kMaxUnknownContextTokens = 131072;
 
+// No model runs with a larger context; a running context above it is a broken answer.
+inline constexpr int64_t kMaxRunningContextTokens = 16777216;
+
+// The two questions only tune the context, on the host's thread: each ends within this time,
+// and one that failed is not asked again about the same model for a while. The request goes on
+// without the answer.
+inline constexpr std::chrono::milliseconds kContextQuestionTimeLimit{2000};
+inline constexpr std::chrono::minutes kFailedQuestionPause{10};
+
+using TContextClock = std::chrono::steady_clock;
+
 class TContextWindow {
 public:
   // AClient sends the two questions (ps, show) as AApi builds them; AStop is the operation's
-  // stop flag (see TServerClient::Send). All three MUST outlive this object.
-  TContextWindow(TServerClient& AClient, const IServerApi& AApi, const std::atomic<bool>& AStop)
-      : fClient(AClient), fApi(AApi), fStop(AStop) {}
+  // stop flag (see TServerClient::Send). All three MUST outlive this object. ANow tells the
+  // time for the pause after a failed question; default: the steady clock.
+  TContextWindow(TServerClient& AClient, const IServerApi& AApi, const std::atomic<bool>& AStop,
+                 std::function<TContextClock::time_point()> ANow = {})
+      : fClient(AClient), fApi(AApi), fStop(AStop), fNow(std::move(ANow)) {}
 
   // The "num_ctx" a request for AModel needing ANeeded tokens carries: the context chosen for
   // the model so far, grown when the request does not fit it; nullopt while none was chosen (the
@@ -58,14 +75,22 @@ private:
   struct TModelContext {
     bool RunningKnown = false;     // the server answered what runs
     std::optional<int64_t> Chosen; // only ever grows
+    // When a question about the model last failed; none asked before then plus the pause.
+    std::optional<TContextClock::time_point> RunningFailed, LimitFailed;
   };
   // Asks what runs; a model running with more than the default keeps that context.
   void LearnRunningContext(const std::u16string& AModel, TModelContext& AContext);
-  std::optional<int64_t> ModelLimit(const std::u16string& AModel);
+  std::optional<int64_t> ModelLimit(const std::u16string& AModel, TModelContext& AContext);
+  // Sends one of the questions within its time limit; false (and AFailed set) when it failed.
+  bool Ask(TServerRequest ARequest, TServerResult& AResult,
+           std::optional<TContextClock::time_point>& AFailed);
+  bool Paused(const std::optional<TContextClock::time_point>& AFailed);
+  TContextClock::time_point Now() const { return fNow ? fNow() : TContextClock::now(); }
 
   TServerClient& fClient;
   const IServerApi& fApi;
   const std::atomic<bool>& fStop;
+  std::function<TContextClock::time_point()> fNow;
   std::map<std::u16string, TModelContext> fContexts;
   std::map<std::u16string, std::optional<int64_t>> fModelLimits; // asked once per model
 };

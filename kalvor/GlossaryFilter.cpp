@@ -1,5 +1,7 @@
 #include "GlossaryFilter.h"
 
+#include "TermMatcher.h"
+
 #include "engine/Text.h"
 #include "engine/UnicodeText.h"
 
@@ -23,20 +25,26 @@ std::vector<std::u16string_view> Entries(std::u16string_view AGlossary) {
 
 } // namespace
 
-std::u16string GlossaryForSegment(std::u16string_view AGlossary, std::u16string_view ASegment) {
+std::u16string GlossaryForSegment(std::u16string_view AGlossary, std::u16string_view ASegment,
+                                  const std::atomic<bool>* AStop) {
   const std::vector<std::u16string_view> entries = Entries(AGlossary);
   if (entries.size() <= kWholeGlossaryEntries)
     return std::u16string(AGlossary);
-  const std::u16string segment = LowerCaseText(ASegment);
+  std::vector<std::u16string> terms;
+  terms.reserve(entries.size());
+  for (const std::u16string_view entry : entries)
+    terms.push_back(LowerCaseText(TrimControl(entry.substr(0, entry.find_first_of(u",=")))));
+  const TTermMatcher matcher(std::vector<std::u16string_view>(terms.begin(), terms.end()));
+  const std::optional<std::vector<bool>> found = matcher.Find(LowerCaseText(ASegment), AStop);
+  if (!found)
+    return {};
   std::u16string kept;
-  for (const std::u16string_view entry : entries) {
-    const std::u16string term =
-        LowerCaseText(TrimControl(entry.substr(0, entry.find_first_of(u",="))));
-    if (term.empty() || segment.find(term) == std::u16string::npos)
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!(*found)[i])
       continue;
     if (!kept.empty())
       kept += u';';
-    kept += entry;
+    kept += entries[i];
   }
   return kept;
 }

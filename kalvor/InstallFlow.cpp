@@ -61,6 +61,9 @@ TInstallFlow::TResult TInstallFlow::Run(const std::vector<TOptionsItem>& AItems)
 
   if (fChosen.empty()) {
     ReportProgress(0, 0, std::u16string());
+    // A refused deletion says why in its own words; the reminder to choose a model would hide it.
+    if (result.Failure)
+      return {false, std::move(result.Failure)};
     return {false, {TFailureKind::NothingSelected, LocalizedText(language, kTextNothingSelected)}};
   }
 

@@ -19,12 +19,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kalvor {
-
 
 // A download's server may verify a large model for minutes after a status line saying so; only
 // a long silence means it is gone.
@@ -97,7 +97,11 @@ public:
   TAIEngineType EngineType() override { return 8; }
   std::u16string EngineDescription(int32_t ALang) override;
   std::u16string EngineUsageStats(int32_t) override { return {}; }
-  std::u16string GetLastEngineError() override { return fLastError.Text; }
+  // Any thread, also while an operation runs on another: a copy taken under the error's lock.
+  std::u16string GetLastEngineError() override {
+    std::lock_guard<std::mutex> lock(fLastErrorLock);
+    return fLastError.Text;
+  }
   bool Init() override;
 
   // --- IAIEngineTextImage ---
@@ -156,11 +160,19 @@ public:
   // --- Errors: LastError is written here only ---
   // A key the server echoes back is masked: it never reaches the host.
   void SetLastError(const TFailure& AFailure) {
-    fLastError = AFailure;
-    fClient.MaskKey(fLastError.Text);
+    TFailure masked = AFailure;
+    fClient.MaskSecrets(masked.Text);
+    std::lock_guard<std::mutex> lock(fLastErrorLock);
+    fLastError = std::move(masked);
   }
-  const std::u16string& LastError() const { return fLastError.Text; }
-  TFailureKind LastErrorKind() const { return fLastError.Kind; }
+  std::u16string LastError() const {
+    std::lock_guard<std::mutex> lock(fLastErrorLock);
+    return fLastError.Text;
+  }
+  TFailureKind LastErrorKind() const {
+    std::lock_guard<std::mutex> lock(fLastErrorLock);
+    return fLastError.Kind;
+  }
 
   // The complex action being filled (StartComplexAction, AddInput, AddSystemInput).
   const TComplexAction& ComplexAction() const { return fText.Action(); }
@@ -198,6 +210,7 @@ private:
   TTextService fText;
   TServerConnection fConnection;
   TInstallFlow fInstall;
+  mutable std::mutex fLastErrorLock;
   TFailure fLastError;
 };
 

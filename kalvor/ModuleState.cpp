@@ -22,6 +22,7 @@ void TModuleState::Release() {
   ProgressLanguage = kDefaultProgressLanguage;
   ProgressTitle.clear();
   ProgressTitle.shrink_to_fit();
+  ModelsListed = false;
 }
 
 namespace {

@@ -84,6 +84,9 @@ struct TModuleState {
   TExternalProgressCallback ProgressCallback; // empty: no reports
   int32_t ProgressLanguage = kDefaultProgressLanguage;
   std::u16string ProgressTitle; // the title passed while a model is pulled
+  // A listing of the server has been read since the library was loaded: until then an empty
+  // list says nothing about what is installed.
+  bool ModelsListed = false;
 
   // Back to the state of a freshly loaded library.
   void Release();

@@ -7,6 +7,7 @@
 #include "net/SystemProxy.h"
 #include "platform/Environment.h"
 #include "platform/Registry.h"
+#include "platform/SecretMask.h"
 #include "platform/Utf16.h"
 
 namespace kalvor {
@@ -79,6 +80,8 @@ std::u16string ProxySettingText(const TProxySetting& ASetting) {
     return ASetting.Failure.Text;
   switch (ASetting.Kind) {
   case TProxyKind::System: {
+    if (const TSystemProxy system = ReadSystemProxy(); system.Failure)
+      return system.Failure.Text;
     const std::optional<TProxyAddress> proxy = ProxyForServer(ASetting, false);
     return u"the system's proxy (Windows Internet settings), now " +
            (proxy ? ProxyAddressText(*proxy) : std::u16string(u"none"));
@@ -91,6 +94,12 @@ std::u16string ProxySettingText(const TProxySetting& ASetting) {
   return u"none";
 }
 
+std::u16string MaskProxyPasswordIn(std::u16string_view AText, const TProxySetting& ASetting) {
+  if (ASetting.Kind != TProxyKind::Address)
+    return std::u16string(AText);
+  return MaskSecret(AText, ASetting.Address.Password);
+}
+
 std::optional<TProxyAddress> ProxyForServer(const TProxySetting& ASetting, bool AServerIsLoopback) {
   if (AServerIsLoopback || ASetting.Failure)
     return std::nullopt;
@@ -98,10 +107,12 @@ std::optional<TProxyAddress> ProxyForServer(const TProxySetting& ASetting, bool 
   case TProxyKind::Address:
     return ASetting.Address;
   case TProxyKind::System: {
-    TProxyAddress proxy;
-    ReadSystemProxy(proxy.Host, proxy.Port, proxy.User, proxy.Password);
-    if (proxy.Host.empty())
+    const TSystemProxy system = ReadSystemProxy();
+    if (system.Address.empty())
       return std::nullopt;
+    TProxyAddress proxy;
+    proxy.Host = system.Address;
+    proxy.Port = system.Port;
     return proxy;
   }
   case TProxyKind::None:
@@ -116,6 +127,10 @@ TProxySetting ReadProxyFor(TServerAddress& AAddress) {
   TProxySetting setting = ReadProxySetting();
   if (setting.Failure)
     AAddress.Failure = setting.Failure;
+  // A system proxy of a form Windows does not write is said, not taken for no proxy.
+  else if (setting.Kind == TProxyKind::System)
+    if (TFailure failure = ReadSystemProxy().Failure)
+      AAddress.Failure = std::move(failure);
   return setting;
 }
 

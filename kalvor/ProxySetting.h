@@ -47,6 +47,10 @@ std::u16string ProxySourceName(TProxySource ASource);
 // with its password masked.
 std::u16string ProxySettingText(const TProxySetting& ASetting);
 
+// AText with the password of the proxy address ASetting names, and every piece of it a cut left,
+// replaced by "***" (MaskSecret): a proxy may echo it in a reason phrase. Unchanged without one.
+std::u16string MaskProxyPasswordIn(std::u16string_view AText, const TProxySetting& ASetting);
+
 // The proxy a request to the server goes through now; nullopt: a direct connection (no proxy set,
 // the server is on this machine, or the system names none). Reads the registry for System.
 std::optional<TProxyAddress> ProxyForServer(const TProxySetting& ASetting, bool AServerIsLoopback);

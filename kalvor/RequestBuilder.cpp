@@ -26,7 +26,7 @@ void ModelAndOptions(TJsonBody& ABody, const std::u16string& AModel, const TSamp
   OptionalNumber(ABody, "presence_penalty", ASampling.PresencePenalty);
   if (ASampling.ContextTokens) {
     ABody.Key("num_ctx");
-    ABody.Number(static_cast<double>(*ASampling.ContextTokens));
+    ABody.Integer(*ASampling.ContextTokens);
   }
   ABody.EndObject();
 }

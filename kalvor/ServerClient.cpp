@@ -61,9 +61,10 @@ std::vector<std::string> TServerClient::KeyHeaderLines() {
   return {"Authorization: " + AuthorizationHeaderValue(fSettings.Key)};
 }
 
-void TServerClient::MaskKey(std::u16string& AText) const {
+void TServerClient::MaskSecrets(std::u16string& AText) const {
   if (fSettings.Key.IsSet())
     AText = MaskApiKey(AText, fSettings.Key);
+  AText = MaskProxyPasswordIn(AText, fSettings.Proxy);
 }
 
 TServerClientSettings TServerClient::SettingsForWorker() {
@@ -89,9 +90,13 @@ TServerResult TServerClient::Send(TServerRequest ARequest,
     request.ConnectTimeoutMs = static_cast<long>(fSettings.ConnectTimeout.count());
     request.ReadTimeoutMs = static_cast<long>(
         (ARequest.Silence.count() > 0 ? ARequest.Silence : fSettings.Silence).count());
+    request.TimeLimitMs = static_cast<long>(ARequest.TimeLimit.count());
     result.Failure = request.Execute(AStop);
     result.Status = fResponse.StatusCode;
     result.StatusMessage = std::move(fResponse.ErrorMessage);
+    // A gateway or proxy may echo the secret it refused: masked before any text is made from it.
+    MaskSecrets(result.StatusMessage);
+    MaskSecrets(result.Failure.Text);
     // Sending it again, or asking otherwise, would be refused the same way.
     if (!result.Failure && (result.Status == 401 || result.Status == 403))
       result.Failure = {TFailureKind::KeyRefused,

@@ -31,6 +31,8 @@ struct TServerRequest {
   std::string Body;        // JSON; empty: none
   // Nothing received for this long ends the request as timed out; zero: the client's limit.
   std::chrono::milliseconds Silence{0};
+  // The whole request ends as timed out after this long, bytes or no bytes; zero: no limit.
+  std::chrono::milliseconds TimeLimit{0};
 };
 
 struct TServerResult {
@@ -51,7 +53,7 @@ struct TServerClientSettings {
   // The API the server speaks; read with the address when that is read, else the server's own.
   std::optional<TApiChoice> Api;
   // The key every request carries as "Authorization: Bearer <key>"; read with the address when
-  // that is read. It MUST NOT appear anywhere else: error texts are masked with MaskKey.
+  // that is read. It MUST NOT appear anywhere else: error texts are masked with MaskSecrets.
   TApiKeySetting Key;
   std::chrono::milliseconds ConnectTimeout{5000};
   std::chrono::milliseconds Silence{3600000}; // a generation on a slow machine may take that long
@@ -92,8 +94,9 @@ public:
   }
   // The header lines that carry the key, for a transfer of another kind (the download).
   std::vector<std::string> KeyHeaderLines();
-  // AText with the key, where it occurs, replaced by "***"; AText itself before the key is read.
-  void MaskKey(std::u16string& AText) const;
+  // AText with the key and the proxy's password, and every piece of either a cut left, replaced
+  // by "***"; AText itself before the settings are read.
+  void MaskSecrets(std::u16string& AText) const;
   // The settings with the address read, for a client on another thread.
   TServerClientSettings SettingsForWorker();
 

@@ -76,7 +76,8 @@ TFailure TTextService::Translate(std::u16string_view S, const std::u16string& AF
   if (!ignoreTags.empty())
     action.Add(kIgnoreTagsInstruction + ignoreTags, true);
   // "GlosarryDict" is the host's spelling of the glossary parameter and stays as it is.
-  const std::u16string glossary = GlossaryForSegment(ParamStr(*params, u"GlosarryDict", u""), S);
+  const std::u16string glossary =
+      GlossaryForSegment(ParamStr(*params, u"GlosarryDict", u""), S, &fStop);
   if (!glossary.empty())
     action.Add(kGlossaryInstruction + ReplaceAll(glossary, u";", u"\r"), true);
   action.Add(TaskMessage(S, fromName, toName), false);

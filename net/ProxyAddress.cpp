@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -110,15 +111,28 @@ std::u16string ProxyAddressText(const TProxyAddress& AProxy) {
 }
 
 std::u16string MaskProxyPassword(std::u16string_view AValue) {
-  const size_t at = AValue.rfind(u'@');
-  if (at == std::u16string_view::npos)
-    return std::u16string(AValue);
   const size_t scheme = AValue.find(u"://");
-  const size_t start = scheme == std::u16string_view::npos || scheme > at ? 0 : scheme + 3;
-  const size_t colon = AValue.find(u':', start);
-  if (colon == std::u16string_view::npos || colon > at)
+  const size_t start = scheme == std::u16string_view::npos ? 0 : scheme + 3;
+  const size_t at = AValue.rfind(u'@');
+  if (at != std::u16string_view::npos && at >= start) {
+    const size_t colon = AValue.find(u':', start);
+    if (colon == std::u16string_view::npos || colon > at)
+      return std::u16string(AValue);
+    return std::u16string(AValue.substr(0, colon + 1)) + u"***" + std::u16string(AValue.substr(at));
+  }
+  // No "@": what follows the host's colon is a port or, where the "@" was forgotten, a password.
+  // A port of digits is quoted with what follows it; anything else may be the secret.
+  size_t hostEnd = start;
+  if (start < AValue.size() && AValue[start] == u'[')
+    hostEnd = std::min(AValue.find(u']', start), AValue.size());
+  const size_t colon = AValue.find(u':', hostEnd);
+  if (colon == std::u16string_view::npos)
     return std::u16string(AValue);
-  return std::u16string(AValue.substr(0, colon + 1)) + u"***" + std::u16string(AValue.substr(at));
+  const std::u16string_view rest = AValue.substr(colon + 1);
+  const std::u16string_view port = rest.substr(0, rest.find_first_of(u"/?#"));
+  if (port.find_first_not_of(u"0123456789") == std::u16string_view::npos)
+    return std::u16string(AValue);
+  return std::u16string(AValue.substr(0, colon + 1)) + u"***";
 }
 
 } // namespace kalvor

@@ -29,7 +29,8 @@ std::optional<TProxyAddress> ParseProxyAddress(std::u16string_view AValue, std::
 std::u16string ProxyAddressText(const TProxyAddress& AProxy);
 
 // AValue with whatever stands between the user name and the "@" replaced by "***", for quoting a
-// value that could not be read.
+// value that could not be read; without an "@", whatever follows the host's colon unless it is a
+// port of digits: that is a user name and password whose "@" was forgotten.
 std::u16string MaskProxyPassword(std::u16string_view AValue);
 
 } // namespace kalvor

@@ -94,6 +94,7 @@ TTransferRequest TRESTRequest::MakeTransferRequest() {
       std::chrono::milliseconds(ConnectTimeoutMs ? ConnectTimeoutMs : fClient.ConnectTimeoutMs);
   request.SilenceLimit =
       std::chrono::milliseconds(ReadTimeoutMs ? ReadTimeoutMs : fClient.ReadTimeoutMs);
+  request.TimeLimit = std::chrono::milliseconds(TimeLimitMs);
   if (fClient.Proxy)
     request.Proxy = TProxyRoute{fClient.Proxy->CurlProxy(), false, Utf16ToUtf8(fClient.Proxy->User),
                                 Utf16ToUtf8(fClient.Proxy->Password)};

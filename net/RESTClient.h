@@ -57,6 +57,7 @@ public:
   std::u16string AcceptCharset;
   long ConnectTimeoutMs = 0; // 0: the client's value
   long ReadTimeoutMs = 0;    // a silence limit: nothing received or sent for this long
+  long TimeLimitMs = 0;      // the whole request, bytes or no bytes; 0: none
 
   void ClearBody();
   void SetBody(std::string ABody, std::u16string AContentType);

@@ -1,7 +1,9 @@
 #include "SystemProxy.h"
 
-#include "platform/ParseInt.h"
+#include "ProxyAddress.h"
+
 #include "platform/Registry.h"
+#include "platform/Utf16.h"
 
 namespace kalvor {
 
@@ -9,9 +11,10 @@ namespace {
 
 constexpr std::u16string_view kInternetSettingsKey =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+constexpr size_t kQuotedValueUnits = 200;
 
-// The end of the "http=" entry that starts at AFrom: the first ";" not escaped by three
-// backslashes, or the end of the text.
+// The end of the entry that starts at AFrom: the first ";" not escaped by three backslashes,
+// or the end of the text.
 size_t EntryEnd(std::u16string_view AValue, size_t AFrom) {
   for (size_t i = AValue.find(u';', AFrom); i != std::u16string_view::npos;
        i = AValue.find(u';', i + 1))
@@ -20,25 +23,74 @@ size_t EntryEnd(std::u16string_view AValue, size_t AFrom) {
   return AValue.size();
 }
 
+std::u16string_view Trimmed(std::u16string_view AText) {
+  while (!AText.empty() && (AText.front() == u' ' || AText.front() == u'\t'))
+    AText.remove_prefix(1);
+  while (!AText.empty() && (AText.back() == u' ' || AText.back() == u'\t'))
+    AText.remove_suffix(1);
+  return AText;
+}
+
+bool SameAscii(std::u16string_view A, std::u16string_view B) {
+  if (A.size() != B.size())
+    return false;
+  for (size_t i = 0; i < A.size(); ++i) {
+    const char16_t a = A[i] >= u'A' && A[i] <= u'Z' ? A[i] + 32 : A[i];
+    if (a != B[i])
+      return false;
+  }
+  return true;
+}
+
+TSystemProxy Refused(std::u16string_view AValue, const std::u16string& AWhy) {
+  TSystemProxy proxy;
+  proxy.Failure = {TFailureKind::BadAddress,
+                   u"The system proxy \"" + CutText(MaskProxyPassword(AValue), kQuotedValueUnits) +
+                       u"\" (ProxyServer in the Windows Internet settings) cannot be used: " +
+                       AWhy};
+  return proxy;
+}
+
 } // namespace
 
 TSystemProxy ParseProxyServerValue(std::u16string_view AValue) {
-  std::u16string_view server = AValue;
-  std::u16string_view portText = u"0";
-  const size_t entry = server.find(u"http=");
-  if (entry != std::u16string_view::npos) {
-    const size_t start = entry + 5;
-    server = server.substr(start, EntryEnd(AValue, entry) - start);
+  const std::u16string_view value = Trimmed(AValue);
+  std::u16string_view server = value;
+  if (value.find(u'=') != std::u16string_view::npos) {
+    // A list per scheme: only the http entry counts.
+    bool found = false;
+    for (size_t start = 0; start < value.size();) {
+      const size_t end = EntryEnd(value, start);
+      const std::u16string_view entry = Trimmed(value.substr(start, end - start));
+      start = end + 1;
+      if (entry.empty())
+        continue;
+      const size_t equals = entry.find(u'=');
+      if (equals == std::u16string_view::npos)
+        return Refused(AValue, u"each entry of a list per scheme must read scheme=host:port.");
+      if (!found && SameAscii(Trimmed(entry.substr(0, equals)), u"http")) {
+        server = Trimmed(entry.substr(equals + 1));
+        found = true;
+      }
+    }
+    if (!found)
+      return {}; // no proxy for HTTP
   }
-  const size_t colon = server.find(u':');
-  if (colon != std::u16string_view::npos) {
-    portText = server.substr(colon + 1);
-    server = server.substr(0, colon);
-  }
-  const std::optional<int64_t> port = ParseDecimal(portText, INT32_MIN, INT32_MAX);
-  if (!port)
+  if (server.empty())
     return {};
-  return {std::u16string(server), static_cast<int32_t>(*port)};
+  if (server.find(u'@') != std::u16string_view::npos)
+    return Refused(AValue, u"Windows keeps no user name or password in it.");
+  // curl reads "host:" as the default port; Windows never writes it.
+  if (server.back() == u':')
+    return Refused(AValue, u"the port must be a number from 1 to 65535.");
+  std::u16string whyNot;
+  const std::optional<TProxyAddress> address = ParseProxyAddress(server, whyNot);
+  if (!address)
+    return Refused(AValue, whyNot);
+  TSystemProxy proxy;
+  proxy.Address = address->Host;
+  proxy.Port = address->Port;
+  return proxy;
 }
 
 TSystemProxy SystemProxyFromValues(std::optional<uint32_t> AProxyEnable,
@@ -48,20 +100,23 @@ TSystemProxy SystemProxyFromValues(std::optional<uint32_t> AProxyEnable,
   return ParseProxyServerValue(*AProxyServer);
 }
 
+TSystemProxy ReadSystemProxy() {
+  try {
+    return SystemProxyFromValues(ReadUserRegistryDword(kInternetSettingsKey, u"ProxyEnable"),
+                                 ReadUserRegistryString(kInternetSettingsKey, u"ProxyServer"));
+  } catch (...) {
+    return {};
+  }
+}
+
 void ReadSystemProxy(std::u16string& AAddress, int32_t& APort, std::u16string& AUser,
                      std::u16string& APassword) {
   // The registry holds no proxy credentials.
   AUser.clear();
   APassword.clear();
-  TSystemProxy proxy;
-  try {
-    proxy = SystemProxyFromValues(ReadUserRegistryDword(kInternetSettingsKey, u"ProxyEnable"),
-                                  ReadUserRegistryString(kInternetSettingsKey, u"ProxyServer"));
-  } catch (...) {
-    proxy = {};
-  }
+  TSystemProxy proxy = ReadSystemProxy();
   AAddress = std::move(proxy.Address);
-  APort = proxy.Port;
+  APort = AAddress.empty() ? 0 : proxy.Port;
 }
 
 } // namespace kalvor

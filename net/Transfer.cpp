@@ -73,6 +73,7 @@ struct TTransfer::TImpl final : ITransferWaker {
   std::vector<std::string> AppliedHeaders;
   std::string AppliedUserAgent;
   long AppliedConnectTimeout = 0;
+  long AppliedTimeLimit = 0;
   std::optional<TProxyRoute> AppliedProxy;
   bool AppliedFollow = false;
 
@@ -226,6 +227,11 @@ void TTransfer::TImpl::Apply(const TTransferRequest& ARequest) {
   if (connectTimeout != AppliedConnectTimeout) {
     curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout > 0 ? connectTimeout : 0L);
     AppliedConnectTimeout = connectTimeout;
+  }
+  const long timeLimit = static_cast<long>(ARequest.TimeLimit.count());
+  if (timeLimit != AppliedTimeLimit) {
+    curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, timeLimit > 0 ? timeLimit : 0L);
+    AppliedTimeLimit = timeLimit;
   }
   ApplyProxy(ARequest.Proxy);
   if (ARequest.FollowSameOriginRedirects != AppliedFollow) {

@@ -68,6 +68,9 @@ struct TTransferRequest {
   std::chrono::milliseconds ConnectTimeout{0}; // zero: curl's own limit
   // Nothing received or sent for this long ends the transfer as timed out; zero: no limit.
   std::chrono::milliseconds SilenceLimit{0};
+  // The whole transfer, connection included, ends as timed out after this long, bytes or no
+  // bytes (a server that drips its answer); zero: no limit.
+  std::chrono::milliseconds TimeLimit{0};
   // None: the body of the final answer is kept in the result, up to MaxAnswerBytes.
   ITransferReceiver* Receiver = nullptr;
   size_t MaxAnswerBytes = 0; // zero: kMaxAnswerBytes

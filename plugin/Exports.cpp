@@ -7,6 +7,7 @@
 #include "platform/Utf16.h"
 
 #include <exception>
+#include <mutex>
 #include <new>
 
 #ifdef _WIN32
@@ -32,13 +33,29 @@ struct TResultSlots {
   }
 };
 
-// Owned by the module's load and unload, never by a static destructor.
+// Made at load and freed at unload, never by a static destructor; null only when the load ran
+// out of memory, and then every string result is the empty text.
 TResultSlots* gSlots = nullptr;
 
-TResultSlots& Slots() {
+// Two host threads may fill the same slot at once (two GetLastEngineError): the string is
+// replaced under this lock, so neither frees what the other is writing.
+std::mutex gSlotLock;
+
+// The operations that use the server or the engine's state run one at a time: the engine keeps
+// one transfer, one catalogue and one complex action. The host calls from one thread; a second
+// caller waits for the first instead of sharing them. CancelExecTask, CancelConfigurationTask and
+// the exports that only read fixed facts or the last error never take it, so they never wait.
+// Recursive: the host's progress callback runs inside an operation and may call exports itself
+// (register another callback, read the model list), on the same thread.
+std::recursive_mutex gServerOperations;
+
+const char16_t kEmpty[1] = {0};
+
+const char16_t* FillSlot(TResultSlot TResultSlots::*ASlot, std::u16string AText) {
+  std::lock_guard<std::mutex> lock(gSlotLock);
   if (!gSlots)
-    gSlots = new TResultSlots;
-  return *gSlots;
+    return kEmpty;
+  return (gSlots->*ASlot).Set(std::move(AText));
 }
 
 std::u16string Arg(TKalvorString AText) {
@@ -49,46 +66,66 @@ TKalvorBool Truth(bool AValue) {
   return AValue ? kKalvorTrue : kKalvorFalse;
 }
 
-// Runs ABody against the engine; an unexpected failure becomes AFailure and an error text.
-template <class R, class F> R Guarded(R AFailure, F&& ABody) noexcept {
+// Which exports wait for a running operation of another thread (see gServerOperations).
+enum class TCallKind { Serialised, NeverWaits };
+
+// Records the failure of an export that reached the guard, under the operations' lock (the
+// guard's own lock is gone with the body). An export that never waits writes it only when no
+// operation runs: the engine's error text then belongs to the running operation.
+void RecordEscapedFailure(TCallKind AKind, const TFailure& AFailure) noexcept {
+  try {
+    if (AKind == TCallKind::Serialised) {
+      std::lock_guard<std::recursive_mutex> lock(gServerOperations);
+      TheEngine->SetLastError(AFailure);
+      return;
+    }
+    std::unique_lock<std::recursive_mutex> lock(gServerOperations, std::try_to_lock);
+    if (lock.owns_lock())
+      TheEngine->SetLastError(AFailure);
+  } catch (...) {
+  }
+}
+
+// Runs ABody against the engine, after the running operation of another thread when AKind says
+// so; an unexpected failure becomes AFailure and an error text.
+template <class R, class F>
+R Guarded(R AFailure, F&& ABody, TCallKind AKind = TCallKind::Serialised) noexcept {
   try {
     if (!TheEngine)
       return AFailure;
+    if (AKind == TCallKind::NeverWaits)
+      return ABody(*TheEngine);
+    std::lock_guard<std::recursive_mutex> lock(gServerOperations);
     return ABody(*TheEngine);
   } catch (const std::bad_alloc&) {
-    try {
-      TheEngine->SetLastError(
-          {TFailureKind::OutOfMemory, u"There is not enough memory for this operation."});
-    } catch (...) {
-    }
+    RecordEscapedFailure(
+        AKind, {TFailureKind::OutOfMemory, u"There is not enough memory for this operation."});
   } catch (const std::exception& AError) {
     try {
-      TheEngine->SetLastError(
-          {TFailureKind::Internal, u"Internal error: " + Utf8ToUtf16(AError.what())});
+      RecordEscapedFailure(
+          AKind, {TFailureKind::Internal, u"Internal error: " + Utf8ToUtf16(AError.what())});
     } catch (...) {
     }
   } catch (...) {
-    try {
-      TheEngine->SetLastError({TFailureKind::Internal, u"Internal error."});
-    } catch (...) {
-    }
+    RecordEscapedFailure(AKind, {TFailureKind::Internal, u"Internal error."});
   }
   return AFailure;
 }
 
 // A string result: the slot holds the text, or the empty text after a failure.
-template <class F> TKalvorString StringResult(TResultSlot& ASlot, F&& ABody) noexcept {
-  static const char16_t kEmpty[1] = {0};
+template <class F>
+TKalvorString StringResult(TResultSlot TResultSlots::*ASlot, F&& ABody,
+                           TCallKind AKind = TCallKind::Serialised) noexcept {
   return Guarded<TKalvorString>(
-      kEmpty, [&](TKalvorAIEngine& AEngine) { return ASlot.Set(ABody(AEngine)); });
+      kEmpty, [&](TKalvorAIEngine& AEngine) { return FillSlot(ASlot, ABody(AEngine)); }, AKind);
 }
 
 // Fills an output argument: always written, the empty text unless the body produced one.
 // ALocation MUST NOT be null.
-void SetOut(TKalvorOutString ALocation, TResultSlot& ASlot, std::u16string AText) noexcept {
-  static const char16_t kEmpty[1] = {0};
+void SetOut(TKalvorOutString ALocation, TResultSlot TResultSlots::*ASlot,
+            std::u16string AText) noexcept {
   try {
-    *ALocation = ASlot.Set(std::move(AText));
+    *ALocation = FillSlot(ASlot, std::move(AText));
   } catch (...) {
     *ALocation = kEmpty;
   }
@@ -104,14 +141,21 @@ TKalvorBool RefuseMissingLocation(const char* AExport) noexcept {
   });
 }
 
-template <class F> TKalvorBool BoolResult(F&& ABody) noexcept {
-  return Guarded<TKalvorBool>(kKalvorFalse,
-                              [&](TKalvorAIEngine& AEngine) { return Truth(ABody(AEngine)); });
+template <class F>
+TKalvorBool BoolResult(F&& ABody, TCallKind AKind = TCallKind::Serialised) noexcept {
+  return Guarded<TKalvorBool>(
+      kKalvorFalse, [&](TKalvorAIEngine& AEngine) { return Truth(ABody(AEngine)); }, AKind);
 }
 
 } // namespace
 
 namespace kalvor {
+bool CreateResultSlots() noexcept {
+  if (!gSlots)
+    gSlots = new (std::nothrow) TResultSlots;
+  return gSlots != nullptr;
+}
+
 void ReleaseResultSlots() noexcept {
   if (gSlots)
     gSlots->ReleaseAll();
@@ -125,8 +169,9 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL Init() {
 }
 
 KALVOR_EXPORT int32_t KALVOR_STDCALL GetEngineType() {
-  return Guarded<int32_t>(0,
-                          [](TKalvorAIEngine& E) { return static_cast<int32_t>(E.EngineType()); });
+  return Guarded<int32_t>(
+      0, [](TKalvorAIEngine& E) { return static_cast<int32_t>(E.EngineType()); },
+      TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetIsConfigured() {
@@ -138,11 +183,12 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetIsConfigurable() {
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetHasExtAuth() {
-  return BoolResult([](TKalvorAIEngine& E) { return E.HasExtAuthentication(); });
+  return BoolResult([](TKalvorAIEngine& E) { return E.HasExtAuthentication(); },
+                    TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetIsLocal() {
-  return BoolResult([](TKalvorAIEngine& E) { return E.IsLocal(); });
+  return BoolResult([](TKalvorAIEngine& E) { return E.IsLocal(); }, TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL ConfigurePython() {
@@ -154,11 +200,12 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL Configure() {
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL CancelConfigurationTask() {
-  return BoolResult([](TKalvorAIEngine& E) { return E.CancelConfigurationTask(); });
+  return BoolResult([](TKalvorAIEngine& E) { return E.CancelConfigurationTask(); },
+                    TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL CancelExecTask() {
-  return BoolResult([](TKalvorAIEngine& E) { return E.CancelExecTask(); });
+  return BoolResult([](TKalvorAIEngine& E) { return E.CancelExecTask(); }, TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetIsNeededAppInstalled(int32_t ALang,
@@ -169,13 +216,13 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetIsNeededAppInstalled(int32_t ALang,
   std::u16string uri, message;
   const TKalvorBool result =
       BoolResult([&](TKalvorAIEngine& E) { return E.IsNeededAppInstalled(ALang, uri, message); });
-  SetOut(InstURI, Slots().InstURI, std::move(uri));
-  SetOut(MsgText, Slots().MsgText, std::move(message));
+  SetOut(InstURI, &TResultSlots::InstURI, std::move(uri));
+  SetOut(MsgText, &TResultSlots::MsgText, std::move(message));
   return result;
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetNeedsAPIKey() {
-  return BoolResult([](TKalvorAIEngine& E) { return E.NeedsAPIKey(); });
+  return BoolResult([](TKalvorAIEngine& E) { return E.NeedsAPIKey(); }, TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL CheckConnection() {
@@ -183,37 +230,46 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL CheckConnection() {
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetSupportsCustomInstructions() {
-  return BoolResult([](TKalvorAIEngine& E) { return E.SupportsCustomInstructions(); });
+  return BoolResult([](TKalvorAIEngine& E) { return E.SupportsCustomInstructions(); },
+                    TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetSupportsIgnoredWords() {
-  return BoolResult([](TKalvorAIEngine& E) { return E.SupportsIgnoredWords(); });
+  return BoolResult([](TKalvorAIEngine& E) { return E.SupportsIgnoredWords(); },
+                    TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetSupportsGlossaries() {
-  return BoolResult([](TKalvorAIEngine& E) { return E.SupportsGlossaries(); });
+  return BoolResult([](TKalvorAIEngine& E) { return E.SupportsGlossaries(); },
+                    TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GetSupportsTranslationModelSelection() {
-  return BoolResult([](TKalvorAIEngine& E) { return E.SupportsTranslationModelSelection(); });
+  return BoolResult([](TKalvorAIEngine& E) { return E.SupportsTranslationModelSelection(); },
+                    TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetEngineProviderHelpURL() {
-  return StringResult(Slots().HelpURL,
-                      [](TKalvorAIEngine& E) { return E.EngineProviderHelpURL(); });
+  return StringResult(
+      &TResultSlots::HelpURL, [](TKalvorAIEngine& E) { return E.EngineProviderHelpURL(); },
+      TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetEngineProviderWebURL() {
-  return StringResult(Slots().WebURL, [](TKalvorAIEngine& E) { return E.EngineProviderWebURL(); });
+  return StringResult(
+      &TResultSlots::WebURL, [](TKalvorAIEngine& E) { return E.EngineProviderWebURL(); },
+      TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetEngineProviderName() {
-  return StringResult(Slots().ProviderName,
-                      [](TKalvorAIEngine& E) { return E.EngineProviderName(); });
+  return StringResult(
+      &TResultSlots::ProviderName, [](TKalvorAIEngine& E) { return E.EngineProviderName(); },
+      TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetOptsUI(int32_t ALang) {
-  return StringResult(Slots().OptsUI, [&](TKalvorAIEngine& E) { return E.GetOptsUI(ALang); });
+  return StringResult(&TResultSlots::OptsUI,
+                      [&](TKalvorAIEngine& E) { return E.GetOptsUI(ALang); });
 }
 
 KALVOR_EXPORT TKalvorBool KALVOR_STDCALL SetOptsValues(TKalvorString Value) {
@@ -221,35 +277,41 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL SetOptsValues(TKalvorString Value) {
 }
 
 KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetEngineDescription(int32_t ALang) {
-  return StringResult(Slots().Description,
-                      [&](TKalvorAIEngine& E) { return E.EngineDescription(ALang); });
+  return StringResult(
+      &TResultSlots::Description, [&](TKalvorAIEngine& E) { return E.EngineDescription(ALang); },
+      TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetLastEngineError() {
-  return StringResult(Slots().LastError, [](TKalvorAIEngine& E) { return E.GetLastEngineError(); });
+  return StringResult(
+      &TResultSlots::LastError, [](TKalvorAIEngine& E) { return E.GetLastEngineError(); },
+      TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetSupportedLanguageIDs() {
-  return StringResult(Slots().LanguageIDs,
-                      [](TKalvorAIEngine& E) { return E.SupportedLanguageIDs(); });
+  return StringResult(
+      &TResultSlots::LanguageIDs, [](TKalvorAIEngine& E) { return E.SupportedLanguageIDs(); },
+      TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetSupportedLanguageNames() {
-  return StringResult(Slots().LanguageNames,
-                      [](TKalvorAIEngine& E) { return E.SupportedLanguageNames(); });
+  return StringResult(
+      &TResultSlots::LanguageNames, [](TKalvorAIEngine& E) { return E.SupportedLanguageNames(); },
+      TCallKind::NeverWaits);
 }
 
 KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetSupportedModelIDs() {
-  return StringResult(Slots().ModelIDs, [](TKalvorAIEngine& E) { return E.SupportedModelIDs(); });
+  return StringResult(&TResultSlots::ModelIDs,
+                      [](TKalvorAIEngine& E) { return E.SupportedModelIDs(); });
 }
 
 KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetSupportedModelNames() {
-  return StringResult(Slots().ModelNames,
+  return StringResult(&TResultSlots::ModelNames,
                       [](TKalvorAIEngine& E) { return E.SupportedModelNames(); });
 }
 
 KALVOR_EXPORT TKalvorString KALVOR_STDCALL GetSupportedSettings(TKalvorString AModel) {
-  return StringResult(Slots().Settings,
+  return StringResult(&TResultSlots::Settings,
                       [&](TKalvorAIEngine& E) { return E.SupportedSettings(Arg(AModel)); });
 }
 
@@ -262,20 +324,22 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL GenerateText(TKalvorString S, TKalvorSt
   Guarded<bool>(false,
                 [&](TKalvorAIEngine& E) { return E.GenerateText(Arg(S), Arg(Params), answer); });
   const TKalvorBool result = Truth(!answer.empty());
-  SetOut(OutStr, Slots().GenerateOut, std::move(answer));
+  SetOut(OutStr, &TResultSlots::GenerateOut, std::move(answer));
   return result;
 }
 
 // A part of the complex action: always true for the host, as it knows no failure here; an action
 // that lost a part fails when it is executed.
 template <class F> TKalvorBool ActionPart(F&& AStore) noexcept {
-  if (!Guarded<bool>(false,
-                     [&](TKalvorAIEngine& E) {
-                       AStore(E);
-                       return true;
-                     }) &&
-      TheEngine)
-    TheEngine->SpoilComplexAction();
+  Guarded<bool>(false, [&](TKalvorAIEngine& E) {
+    try {
+      AStore(E);
+    } catch (...) {
+      E.SpoilComplexAction();
+      throw;
+    }
+    return true;
+  });
   return kKalvorTrue;
 }
 
@@ -297,7 +361,7 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL ExecComplexAction(TKalvorOutString OutS
   std::u16string answer;
   Guarded<bool>(false, [&](TKalvorAIEngine& E) { return E.ExecComplexAction(answer); });
   const TKalvorBool result = Truth(!answer.empty());
-  SetOut(OutStr, Slots().ExecOut, std::move(answer));
+  SetOut(OutStr, &TResultSlots::ExecOut, std::move(answer));
   return result;
 }
 
@@ -312,7 +376,7 @@ KALVOR_EXPORT TKalvorBool KALVOR_STDCALL TranslateText(TKalvorString S, TKalvorS
     return E.TranslateText(S ? std::u16string_view(S) : std::u16string_view(), Arg(FromLang),
                            Arg(ToLang), Arg(Params), answer);
   });
-  SetOut(OutStr, Slots().TranslateOut, std::move(answer));
+  SetOut(OutStr, &TResultSlots::TranslateOut, std::move(answer));
   return result;
 }
 

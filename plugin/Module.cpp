@@ -10,6 +10,9 @@ TKalvorAIEngine* TheEngine = nullptr;
 bool ModuleLoad() noexcept {
   try {
     GlobalModuleState().Release();
+    // Made here, not on first use, so that no export can meet an allocation outside its guard.
+    if (!CreateResultSlots())
+      return false;
     TheEngine = new TKalvorAIEngine();
     return true;
   } catch (...) {

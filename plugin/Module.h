@@ -11,6 +11,8 @@ extern TKalvorAIEngine* TheEngine;
 bool ModuleLoad() noexcept;
 void ModuleUnload() noexcept;
 
+// Makes the table of strings handed to the host (part of load); false when memory ran out.
+bool CreateResultSlots() noexcept;
 // Releases the strings handed to the host (part of unload).
 void ReleaseResultSlots() noexcept;
 

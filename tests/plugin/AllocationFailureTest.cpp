@@ -173,6 +173,21 @@ protected:
 
 TPluginLibrary AllocationFailureTest::Library;
 
+// The table of result strings is made at load: the first string a fresh library hands out needs
+// no allocation outside an export's guard, where a failure would leave the export as an
+// exception.
+TEST_F(AllocationFailureTest, TheFirstStringOfAFreshLibraryNeedsNoAllocationOutsideTheGuard) {
+  Library.Unload();
+  ASSERT_TRUE(Library.Load(KALVOR_LIBRARY_PATH, false)) << Library.Error();
+  tAllocations = 0;
+  tFailed = false;
+  tFailAt = 1;
+  const std::u16string name = Text(Export([] { return Library.GetEngineProviderName(); }));
+  tFailAt = 0;
+  EXPECT_FALSE(tFailed);
+  EXPECT_EQ(name, u"Kalvor");
+}
+
 TEST_F(AllocationFailureTest, GenerateText) {
   RunWithFailures(R"(["llama3.2:latest"])", [](std::u16string& AOut) {
     const char16_t* out = nullptr;

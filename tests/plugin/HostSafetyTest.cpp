@@ -140,5 +140,84 @@ TEST_F(HostSafetyTest, UnloadAfterAFailedAndACancelledDownload) {
   EXPECT_EQ(Narrow(Library.GetLastEngineError()), "");
 }
 
+// The host's progress function runs inside an operation, on the same thread; calling the library
+// from there (registering another callback, reading the model list) must not wait for the
+// operation it is part of.
+TPluginLibrary* gReenteredLibrary = nullptr;
+int gReentries = 0;
+
+TKalvorBool KALVOR_REGISTER_CALL ReenteringProgress(int32_t, int32_t, const char16_t*) {
+  ++gReentries;
+  gReenteredLibrary->GetSupportedModelIDs();
+  gReenteredLibrary->GetLastEngineError();
+  gReenteredLibrary->SetProgressCallback(ReenteringProgress, 9);
+  return kKalvorTrue;
+}
+
+TEST_F(HostSafetyTest, TheProgressCallbackMayCallTheLibraryFromInside) {
+  Server.Reset("[]");
+  gReenteredLibrary = &Library;
+  gReentries = 0;
+  Library.SetProgressCallback(ReenteringProgress, 9);
+  ASSERT_EQ(Library.SetOptsValues(u"1=Phi-3"), -1);
+  EXPECT_EQ(Library.ConfigurePython(), -1) << Narrow(Library.GetLastEngineError());
+  Library.SetProgressCallback(nullptr, 9);
+  EXPECT_GT(gReentries, 0);
+  EXPECT_EQ(Narrow(Library.GetSupportedModelIDs()), "phi3");
+}
+
+// The host is meant to call from one thread; a second one that calls anyway waits for the first
+// operation instead of sharing its transfer, and the exports that only read never wait. The
+// first generation is held at the server until the other calls have been made.
+TEST_F(HostSafetyTest, ASecondHostThreadWaitsForTheFirstInsteadOfCrashing) {
+  const char16_t* ignored = nullptr;
+  struct TCase {
+    const char* Name;
+    std::function<TKalvorBool()> Call;
+    bool ReadsFirstText; // false when the second call refills the first one's result slot
+  } cases[] = {
+      {"GenerateText", [&] { return Library.GenerateText(u"two", u"", &ignored); }, false},
+      {"CheckConnection", [&] { return Library.CheckConnection(); }, true},
+      {"GetIsConfigured", [&] { return Library.GetIsConfigured(); }, true},
+      {"TranslateText",
+       [&] { return Library.TranslateText(u"Hallo Welt", u"DE", u"EN", u"", &ignored); }, true},
+      {"GetSupportedModelIDs",
+       [&] { return TKalvorBool(Library.GetSupportedModelIDs()[0] != 0 ? -1 : 0); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Server.Reset(R"(["llama3.2:latest"])");
+    Server.Script(R"([{"path":"/api/generate","gate":"first",)"
+                  R"("body":"{\"response\":\"first answer\",\"done\":true}"}])");
+    TKalvorBool first = 0;
+    std::string firstText;
+    std::thread one([&] {
+      const char16_t* out = nullptr;
+      first = Library.GenerateText(u"one", u"", &out);
+      if (c.ReadsFirstText && out)
+        firstText = Narrow(out);
+    });
+    // The first generation is at the server and held there.
+    for (size_t count = 1; count < 10; ++count) {
+      const auto requests = Server.WaitForRequests(count, 10000);
+      if (requests.size() < count || requests.back().Path == "/api/generate")
+        break;
+    }
+    TKalvorBool second = 0;
+    std::thread two([&] { second = c.Call(); });
+    EXPECT_EQ(Narrow(Library.GetEngineProviderName()), "Kalvor");
+    EXPECT_EQ(Library.GetIsLocal(), -1);
+    Library.GetLastEngineError();
+    Server.ReleaseGate("first");
+    one.join();
+    two.join();
+    EXPECT_EQ(first, -1);
+    if (c.ReadsFirstText) {
+      EXPECT_EQ(firstText, "first answer");
+    }
+    EXPECT_EQ(second, -1) << Narrow(Library.GetLastEngineError());
+  }
+}
+
 } // namespace
 } // namespace kalvor

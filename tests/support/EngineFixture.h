@@ -39,6 +39,9 @@ protected:
   // A fresh state and a new Engine with ASettings; the server is left as it is.
   void StartEngine(const TKalvorEngineSettings& ASettings) {
     State = TModuleState();
+    // An engine of a library that has listed its server before: a request goes to the model
+    // the list gives, or the fallback, without listing first.
+    State.ModelsListed = true;
     Engine = std::make_unique<TKalvorAIEngine>(ASettings);
   }
 

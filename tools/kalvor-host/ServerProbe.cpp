@@ -92,7 +92,8 @@ TListing AskForListing(const TServerSettings& ASettings) {
   // Every failure names where the request went.
   if (listing.Failure)
     listing.Failure.Text = NamingServer(listing.Failure.Text, request.FullURL());
-  listing.Failure.Text = MaskApiKey(listing.Failure.Text, ASettings.ApiKey);
+  listing.Failure.Text =
+      MaskProxyPasswordIn(MaskApiKey(listing.Failure.Text, ASettings.ApiKey), ASettings.Proxy);
   return listing;
 }
 

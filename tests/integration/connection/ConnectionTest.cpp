@@ -322,6 +322,69 @@ TEST_F(ConnectionTest, NamesHoldingNulAreNotListed) {
   EXPECT_EQ(engine->GetOptsUI(9).find(u'\0'), std::u16string::npos);
 }
 
+// The host reads the ids as one text joined with ",": an id holding one is left out of the ids,
+// the names and the options page, like a name holding NUL.
+TEST_F(ConnectionTest, IdsHoldingACommaAreNotListed) {
+  Server.Reset(R"({"models":[{"name":"a:1"},{"name":"e,f:latest"},{"name":","},{"name":"d:1"}]})");
+  auto engine = MakeEngine();
+  ASSERT_TRUE(engine->CheckConnection());
+  EXPECT_EQ(engine->SupportedModelIDs(), u"a:1,d:1");
+  EXPECT_EQ(engine->SupportedModelNames(), u"A 1,D 1");
+  EXPECT_EQ(engine->GetOptsUI(9).find(u"e,f"), std::u16string::npos);
+}
+
+// Before any listing has been read, a request does not go to the fallback model: it waits for
+// Init's listing, or lists, and with no listing at all sends the model the host named.
+TEST_F(ConnectionTest, ARequestBeforeTheFirstListingGoesToTheModelAsked) {
+  const std::string late =
+      R"({"path":"/api/tags","delay_ms":300,"body":"{\"models\":[{\"name\":\"qwen2.5:7b\"}]}"})";
+  const std::string lateOpenAi =
+      R"({"path":"/v1/models","delay_ms":300,"body":"{\"data\":[{\"id\":\"qwen2.5:7b\"}]}"})";
+  struct TCase {
+    const char* Name;
+    TServerApiKind Api;
+    std::string Steps;
+    bool Init;
+    const char* Sent;
+  } cases[] = {
+      {"Init's listing still runs", TServerApiKind::Kalvor, "[" + late + "]", true, "qwen2.5:7b"},
+      {"Init's listing still runs (OpenAI)", TServerApiKind::OpenAi, "[" + lateOpenAi + "]", true,
+       "qwen2.5:7b"},
+      {"Init's listing failed: listed now", TServerApiKind::Kalvor,
+       R"([{"path":"/api/tags","close":true}])", true, "qwen2.5:7b"},
+      {"Init's listing failed: listed now (OpenAI)", TServerApiKind::OpenAi,
+       R"([{"path":"/v1/models","close":true}])", true, "qwen2.5:7b"},
+      {"no Init: listed now", TServerApiKind::Kalvor, "[]", false, "qwen2.5:7b"},
+      {"no listing arrives: the name as asked", TServerApiKind::Kalvor,
+       R"([{"path":"/api/tags","close":true},{"path":"/api/tags","close":true}])", true, "qwen2.5"},
+      {"no listing arrives (OpenAI)", TServerApiKind::OpenAi,
+       R"([{"path":"/v1/models","close":true},{"path":"/v1/models","close":true}])", true,
+       "qwen2.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Server.Reset(R"(["qwen2.5:7b","llama3.2:latest"])");
+    State = TModuleState();
+    TKalvorEngineSettings settings = ServerSettings(u"kalvor", c.Api);
+    settings.Api = c.Api;
+    auto engine = std::make_unique<TKalvorAIEngine>(settings);
+    Server.Script(c.Steps);
+    if (c.Init) {
+      EXPECT_TRUE(engine->Init());
+      // The background listing is at the server (or already refused).
+      Server.WaitForRequests(1, 10000);
+    }
+    std::u16string out;
+    engine->GenerateText(u"Hi", u"Model=qwen2.5", out);
+    std::string sent;
+    for (const auto& request : Server.Requests())
+      if (request.Path == "/api/generate" || request.Path == "/v1/chat/completions")
+        sent = request.Body;
+    EXPECT_NE(sent.find(std::string(R"("model":")") + c.Sent + "\""), std::string::npos)
+        << sent << test::Narrow(engine->GetLastEngineError());
+  }
+}
+
 // A listing of more models than kMaxListedModels, small enough to pass the size limit, is read
 // up to the cap; the rest is ignored.
 TEST_F(ConnectionTest, ListingIsReadUpToTheModelCap) {

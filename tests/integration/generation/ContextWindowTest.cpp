@@ -6,6 +6,8 @@
 #include "support/EngineFixture.h"
 
 #include "kalvor/ContextWindow.h"
+#include "kalvor/KalvorApi.h"
+#include "kalvor/ServerClient.h"
 
 namespace kalvor::test {
 namespace {
@@ -13,7 +15,7 @@ namespace {
 // About 6,700 tokens by the estimate: with an answer of the same length past 4,096.
 const std::u16string kLongText(20000, u'a');
 
-std::string PsStep(const std::string& AModel, int AContext) {
+std::string PsStep(const std::string& AModel, long long AContext) {
   return ReplyStep("/api/ps", 200,
                    R"({"models":[{"name":")" + AModel + R"(","model":")" + AModel +
                        R"(","context_length":)" + std::to_string(AContext) + "}]}");
@@ -81,6 +83,19 @@ TEST_F(ContextWindowTest, WhatTheServerSaysDecides) {
        "[" + PsStep("mistral:latest", 65536) + "," + ShowStep(131072) + "," + chat + "]",
        {"/api/ps", "/api/show", "/api/chat"},
        "16384"},
+      {"a running context no model has is not sent back",
+       "[" + PsStep("llama3.2:latest", 9223372036854775807LL) + "," + ShowStep(131072) + "," +
+           chat + "]",
+       {"/api/ps", "/api/show", "/api/chat"},
+       "16384"},
+      {"a running context just past what any model has",
+       "[" + PsStep("llama3.2:latest", 16777217) + "," + ShowStep(131072) + "," + chat + "]",
+       {"/api/ps", "/api/show", "/api/chat"},
+       "16384"},
+      {"the largest running context a model can have, written as an integer",
+       "[" + PsStep("llama3.2:latest", 16777216) + "," + chat + "]",
+       {"/api/ps", "/api/chat"},
+       "16777216"},
       {"questions refused",
        R"([{"path":"/api/ps","close":true},{"path":"/api/show","status":500,"body":"x"},)" + chat +
            "]",
@@ -206,6 +221,87 @@ TEST_F(ContextWindowTest, LongGenerationAsksToo) {
   ASSERT_TRUE(Engine->GenerateText(kLongText, u"", answer));
   const auto request = LastRequest();
   EXPECT_NE(request.Body.find(R"("options":{"num_ctx":16384})"), std::string::npos) << request.Body;
+}
+
+// The two questions on their own, with a clock the test moves: a question that hangs, drips or
+// fails ends within its time limit and is not asked again about that model for ten minutes.
+class ContextQuestionsTest : public EngineFixture {
+protected:
+  TContextClock::time_point Now{};
+  std::atomic<bool> Stop{false};
+  TKalvorApi Api;
+  std::unique_ptr<TServerClient> Client;
+  std::unique_ptr<TContextWindow> Window;
+
+  void MakeWindow() {
+    TServerClientSettings settings;
+    TServerAddress address = TServerAddress::Default();
+    address.BaseURL = Wide(Server.BaseURL());
+    settings.Address = address;
+    Window.reset();
+    Client = std::make_unique<TServerClient>(settings);
+    Window = std::make_unique<TContextWindow>(*Client, Api, Stop, [this] { return Now; });
+  }
+
+  size_t Asked(const std::string& APath) {
+    size_t count = 0;
+    for (const auto& request : Server.Requests())
+      count += request.Path == APath;
+    return count;
+  }
+};
+
+// A running context the answer would give, had it been read whole before the limit.
+const std::string kRunningAnswer =
+    R"({"models":[{"name":"llama3.2:latest","model":"llama3.2:latest","context_length":32768}]})";
+
+TEST_F(ContextQuestionsTest, AFailedQuestionIsNotAskedAgainForTenMinutes) {
+  const std::string drip = R"({"delay_ms":700,"data":" "})";
+  struct TCase {
+    const char* Name;
+    std::string Path;
+    std::string Step;
+    int64_t Needed; // enough to ask for the model's limit (show) too
+  } cases[] = {
+      {"ps held", "/api/ps", R"({"path":"/api/ps","hold":true})", 100},
+      {"ps dripping a byte at a time past the limit", "/api/ps",
+       R"({"path":"/api/ps","chunks":[)" + drip + "," + drip + "," + drip + "," + drip + "," +
+           drip + R"(,{"data_b64":")" + Base64(kRunningAnswer) + R"("}]})",
+       100},
+      {"ps cut", "/api/ps", R"({"path":"/api/ps","close":true})", 100},
+      {"show held", "/api/show", R"({"path":"/api/show","hold":true})", 20000},
+      {"show dripping", "/api/show",
+       R"({"path":"/api/show","chunks":[)" + drip + "," + drip + "," + drip + "," + drip + "," +
+           drip + R"(,{"data":"{\"model_info\":{\"llama.context_length\":8192}}"}]})",
+       20000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Server.Reset();
+    MakeWindow();
+    Server.Script("[" + c.Step + "]");
+    const std::optional<int64_t> first = Window->ContextFor(u"llama3.2", c.Needed);
+    // Nothing was learnt: what the dripping answer held never counts.
+    EXPECT_EQ(first,
+              c.Needed > kDefaultContextTokens ? std::optional<int64_t>(32768) : std::nullopt);
+    EXPECT_EQ(Asked(c.Path), 1u);
+    // The next segment, a minute later, goes on without asking.
+    Now += std::chrono::minutes(1);
+    Window->ContextFor(u"llama3.2", c.Needed * 2);
+    EXPECT_EQ(Asked(c.Path), 1u);
+    // After ten minutes the question is asked again, and the answer counts.
+    Now += kFailedQuestionPause;
+    Window->ContextFor(u"llama3.2", c.Needed * 8);
+    EXPECT_EQ(Asked(c.Path), 2u);
+  }
+}
+
+TEST_F(ContextQuestionsTest, AnotherModelIsStillAsked) {
+  MakeWindow();
+  Server.Script(R"([{"path":"/api/ps","close":true}])");
+  Window->ContextFor(u"llama3.2", 100);
+  Window->ContextFor(u"qwen2:7b", 100);
+  EXPECT_EQ(Asked("/api/ps"), 2u);
 }
 
 } // namespace

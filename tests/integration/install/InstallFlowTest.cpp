@@ -136,6 +136,33 @@ TEST_F(InstallFlowTest, DeletesUncheckedModelsLastFirstThenReportsNothingSelecte
   EXPECT_EQ(engine->GetLastEngineError(), kNothingSelected);
 }
 
+// A deletion the server refuses keeps its reason, also when nothing is left selected.
+TEST_F(InstallFlowTest, ARefusedDeletionKeepsItsReasonWhenNothingIsSelected) {
+  struct TCase {
+    const char* Name;
+    std::string Step;
+    std::string Reason;
+  } cases[] = {
+      {"403", R"([{"path":"/api/delete","status":403,"body":"{\"error\":\"forbidden\"}"}])", "403"},
+      {"500", R"([{"path":"/api/delete","status":500,"body":"{\"error\":\"disk busy\"}"}])", "500"},
+      {"cut", R"([{"path":"/api/delete","close":true}])", "Deleting llama3.2:latest failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Server.Reset();
+    Calls.clear();
+    auto engine = MakeEngine();
+    Install(*engine, {u"llama3.2:latest"});
+    Server.Script(c.Step);
+    ASSERT_TRUE(engine->SetOptsValues(u"1="));
+    EXPECT_FALSE(engine->ConfigurePython());
+    const std::string error = Utf16ToUtf8(engine->GetLastEngineError());
+    EXPECT_NE(error.find("Deleting llama3.2:latest failed"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
+    EXPECT_NE(engine->LastErrorKind(), TFailureKind::NothingSelected);
+  }
+}
+
 TEST_F(InstallFlowTest, DeletesOnlyWhatThePageOfferedAndTheUserUnchecked) {
   struct TCase {
     const char* Name;

@@ -82,6 +82,30 @@ TEST(JsonBody, Numbers) {
   }
 }
 
+// A count the server reads as an integer never gets a fraction or an exponent, whatever its size.
+TEST(JsonBody, Integers) {
+  struct TCase {
+    int64_t Value;
+    const char* Text;
+  } cases[] = {
+      {0, "0"},
+      {-1, "-1"},
+      {16777216, "16777216"},
+      {9007199254740993, "9007199254740993"},
+      {std::numeric_limits<int64_t>::max(), "9223372036854775807"},
+      {std::numeric_limits<int64_t>::min(), "-9223372036854775808"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TJsonBody body;
+    body.StartArray();
+    body.Integer(c.Value);
+    body.Integer(c.Value);
+    body.EndArray();
+    EXPECT_EQ(body.Text(), std::string("[") + c.Text + "," + c.Text + "]");
+  }
+}
+
 TEST(JsonBody, StringEscapes) {
   struct TCase {
     std::u16string Text;

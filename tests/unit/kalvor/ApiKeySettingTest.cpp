@@ -206,6 +206,27 @@ TEST(ApiKeySettingTest, WhatInfoShowsAndTheHeaderValue) {
   }
 }
 
+// A key longer than any real one is refused by its length, never carried, and never quoted.
+TEST(ApiKeySettingTest, AKeyPastTheBoundIsRefusedWithItsLength) {
+  struct TCase {
+    size_t Length;
+    bool Refused;
+  } cases[] = {{kMaxApiKeyLength, false}, {kMaxApiKeyLength + 1, true}, {1024 * 1024, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Length);
+    const std::string key(c.Length, 'k');
+    const TApiKeySetting setting = ParseApiKey(key, TApiKeySource::Environment);
+    EXPECT_EQ(setting.IsSet(), !c.Refused);
+    if (!c.Refused)
+      continue;
+    EXPECT_EQ(setting.Failure.Kind, TFailureKind::BadAddress);
+    const std::string text = Narrow(setting.Failure.Text);
+    EXPECT_NE(text.find("KALVOR_API_KEY"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(c.Length)), std::string::npos) << text;
+    EXPECT_EQ(text.find("kkkkkkkk"), std::string::npos) << text;
+  }
+}
+
 TEST(ApiKeySettingTest, MaskingReplacesEveryOccurrence) {
   struct TCase {
     const char* Key;
@@ -220,6 +241,11 @@ TEST(ApiKeySettingTest, MaskingReplacesEveryOccurrence) {
       {"", "text with no key set", "text with no key set"},
       {"sk-1", "", ""},
       {"K", "\xC3\xA9K\xC3\xA9", "\xC3\xA9***\xC3\xA9"},
+      // A cut or an echo of part of the key: every run of eight or more of its characters.
+      {"sk-0123456789abcdef", "error: sk-0123456789\xE2\x80\xA6", "error: ***\xE2\x80\xA6"},
+      {"sk-0123456789abcdef", "\"456789abcdef\" refused", "\"***\" refused"},
+      {"sk-0123456789abcdef", "sk-0123 and 89abcdef", "sk-0123 and ***"},
+      {"sk-0123456789abcdef", "sk-01234 9abcdef", "*** 9abcdef"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Key) + " in " + c.Text);

@@ -17,6 +17,7 @@ protected:
 
   void Install(std::initializer_list<const char16_t*> AIDs) {
     State.InstalledModels.clear();
+    State.ModelsListed = true;
     for (const char16_t* id : AIDs)
       State.InstalledModels.push_back({id, Engine.ModelDisplayName(id)});
   }

@@ -78,6 +78,10 @@ TEST(ProxySettingTest, RefusedFormsQuoteTheValueWithoutItsPassword) {
       {u"p%A9", u"p%A9", u"% escapes"},
       {u"http://a@b:s3cret@proxy:1", u"http://a@b:***@proxy:1", u"written as %40"},
       {u"http://%70roxy:1", u"http://%70roxy:1", u"% escapes"},
+      // The "@" forgotten: what stands after the colon is no port and may be the password.
+      {u"http://me:s3cret", u"http://me:***", u"not an address"},
+      {u"me:s3cret", u"me:***", u"not an address"},
+      {u"[::1]:s3cret", u"[::1]:***", u"not an address"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Narrow(c.Value));

@@ -2,6 +2,7 @@
 // decide the proxy; the test writes them itself and puts the user's values back afterwards.
 #include "HTTPFixture.h"
 #include "HTTPTestSupport.h"
+#include "net/SystemProxy.h"
 
 #include <windows.h>
 
@@ -84,7 +85,10 @@ TEST_F(SystemProxyTest, RegistryValuesTable) {
         {"disabled", 0, L"127.0.0.1:" + open, u"", 0, false},
         {"enable value missing", std::nullopt, L"127.0.0.1:" + open, u"", 0, false},
         {"server value missing", 1, std::nullopt, u"", 0, false},
-        {"no port: port 0, then direct", 1, L"127.0.0.1", u"127.0.0.1", 0, false},
+        {"no port: port 80 as Windows uses it (closed here), then direct", 1, L"127.0.0.1",
+         u"127.0.0.1", 80, false},
+        {"a form Windows does not write: refused, direct", 1, L"u:pw@127.0.0.1:" + open, u"", 0,
+         false},
         {"port not a number", 1, L"127.0.0.1:x", u"", 0, false},
     };
     for (const TCase& c : cases) {
@@ -105,6 +109,14 @@ TEST_F(SystemProxyTest, RegistryValuesTable) {
                 std::string::npos)
           << log.Answer;
     }
+    // A form Windows does not write is refused with a text that quotes it, password masked.
+    SetDword(key, L"ProxyEnable", 1);
+    SetString(key, L"ProxyServer", std::wstring(L"u:s3cret@127.0.0.1:") + open);
+    const TSystemProxy refused = ReadSystemProxy();
+    EXPECT_EQ(refused.Failure.Kind, TFailureKind::BadAddress);
+    EXPECT_EQ(refused.Address, u"");
+    EXPECT_NE(refused.Failure.Text.find(u"\"u:***@127.0.0.1:"), std::u16string::npos);
+    EXPECT_EQ(refused.Failure.Text.find(u"s3cret"), std::u16string::npos);
     // A value of another type counts as missing.
     const std::wstring text = L"1";
     ASSERT_EQ(RegSetValueExW(key, L"ProxyEnable", 0, REG_SZ,
