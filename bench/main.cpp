@@ -1,7 +1,8 @@
 // kalvor-bench: loads the native plug-in library by path and measures, against its own local
 // server on the engine's port, the round trip of GenerateText against a bare libcurl loop and
 // the cost of a large TranslateText, and the engine's options page and model resolution with
-// very many installed models. Prints figures and targets; it is not a test.
+// very many installed models. Prints figures and targets; it is not a test. Exit code 0 when
+// every target is met, 1 when one is missed or a measurement failed, 2 for usage.
 #include "Bench.h"
 #include "BenchServer.h"
 
@@ -30,7 +31,12 @@ constexpr double kResolutionTargetMs = 0.1;
 constexpr size_t kResolutionRuns = 101;
 constexpr double kGlossaryTargetMs = 1000; // before anything is sent, for 10 MiB and 10,000 terms
 
+// Targets missed in this run: the exit code says whether all were met.
+int gMissed = 0;
+
 const char* Verdict(bool AMet) {
+  if (!AMet)
+    ++gMissed;
   return AMet ? "met" : "MISSED";
 }
 
@@ -179,7 +185,7 @@ int main(int argc, char** argv) {
   std::printf("\nListing, %zu models (%.2f MiB answer), median of %zu\n", listing.Models,
               static_cast<double>(listing.AnswerBytes) / kMiB, runs);
   std::printf("  read and named %.1f ms; reference parse and copy %.1f ms; ratio %.2f "
-              "(target well under a second: %s)\n",
+              "(target < 500 ms: %s)\n",
               listing.CatalogueSeconds * 1e3, listing.ReferenceSeconds * 1e3,
               listing.CatalogueSeconds / listing.ReferenceSeconds,
               Verdict(listing.CatalogueSeconds < 0.5));
@@ -243,5 +249,10 @@ int main(int argc, char** argv) {
   plugin.Unload();
   server.Stop();
   curl_global_cleanup();
+  if (gMissed > 0) {
+    std::printf("\n%d target%s MISSED\n", gMissed, gMissed == 1 ? "" : "s");
+    return 1;
+  }
+  std::printf("\nevery target met\n");
   return 0;
 }

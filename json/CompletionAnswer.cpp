@@ -3,8 +3,10 @@
 #include "JsonRead.h"
 #include "OutOfMemory.h"
 #include "net/AnswerLimits.h"
+#include "platform/Utf16.h"
 
 #include <algorithm>
+#include <string>
 
 namespace kalvor {
 
@@ -49,10 +51,18 @@ TFailure ReadCompletionAnswer(std::string_view AContent, TTextAnswer& AAnswer) n
         AAnswer.DoneReason = std::move(*reason);
     }
     if (const TJsonValue* error = JsonMember(document, "error")) {
-      if (auto text = JsonString(*error))
+      if (auto text = JsonString(*error)) {
+        // {"error":"SyntaxError","message":"...","status":500}: the error's name, its message
+        // beside it, and the status the server gave it.
         AAnswer.Error = std::move(*text);
-      else if (auto message = JsonStringMember(*error, "message"))
+        if (auto message = JsonStringMember(document, "message"); message && !message->empty())
+          AAnswer.Error += (AAnswer.Error.empty() ? u"" : u": ") + *message;
+        const TJsonValue* status = JsonMember(document, "status");
+        if (!AAnswer.Error.empty() && status && status->IsInt())
+          AAnswer.Error += u" (status " + Utf8ToUtf16(std::to_string(status->GetInt())) + u")";
+      } else if (auto message = JsonStringMember(*error, "message")) {
         AAnswer.Error = std::move(*message);
+      }
     }
     return {};
   } catch (...) {

@@ -19,7 +19,8 @@ TFailure ReadModelListAnswer(std::string_view AContent, std::vector<std::u16stri
 
 // {"choices":[{"message":{"role":"assistant","content":"..."},"finish_reason":"stop"}]}: the
 // first choice's content and finish reason ("length": cut off); "reasoning_content" is never the
-// text. An error is {"error":{"message":"..."}} (or {"error":"..."}).
+// text. An error is {"error":{"message":"..."}}, {"error":"..."}, or {"error":"Name",
+// "message":"...","status":500}, read as "Name: ... (status 500)".
 TFailure ReadCompletionAnswer(std::string_view AContent, TTextAnswer& AAnswer) noexcept;
 
 } // namespace kalvor

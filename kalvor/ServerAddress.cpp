@@ -88,6 +88,16 @@ std::u16string Parse(std::u16string_view AValue, TParsed& AOut) {
     return u"it contains a backslash.";
 
   std::u16string_view rest = AValue;
+  // "http//host", "http:/host", "https:host": a scheme whose "://" came out wrong.
+  for (const std::u16string_view scheme : {u"http", u"https"})
+    if (rest.size() > scheme.size() && SameTextAscii(rest.substr(0, scheme.size()), scheme) &&
+        (rest[scheme.size()] == u'/' ||
+         (rest[scheme.size()] == u':' && rest.substr(scheme.size(), 3) != u"://" &&
+          !IsAsciiDigit(rest.size() > scheme.size() + 1 ? rest[scheme.size() + 1] : u'x')))) {
+      std::u16string reason(u"\"");
+      reason.append(scheme).append(u"\" must be followed by \"://\", as in ");
+      return reason.append(scheme).append(u"://host:port.");
+    }
   const size_t schemeEnd = rest.find(u"://");
   bool hasScheme = false;
   if (schemeEnd != std::u16string_view::npos) {
@@ -195,6 +205,9 @@ std::u16string Parse(std::u16string_view AValue, TParsed& AOut) {
       return u"the path after the host may hold only letters, digits and - . _ ~.";
     start = end + 1;
   }
+  // An address copied with the server's "/api" already on it names the base itself.
+  if (path.size() >= 4 && path.substr(path.size() - 4) == kPathSuffix)
+    path.remove_suffix(4);
   AOut.Prefix = std::u16string(path);
   return {};
 }
@@ -258,6 +271,13 @@ TServerAddress RegistryServerAddress(const std::optional<TRegistryValue>& AValue
   address.IsLoopback = false;
   address.Failure = {TFailureKind::BadAddress, reason};
   return address;
+}
+
+std::u16string NamingServer(std::u16string_view AText, std::u16string_view ABaseURL) {
+  std::u16string text(AText);
+  if (!ABaseURL.empty() && !text.empty() && text.find(ABaseURL) == std::u16string::npos)
+    text.append(u" (the server at ").append(ABaseURL).append(u")");
+  return text;
 }
 
 std::u16string ServerAddressSourceName(TServerAddressSource ASource) {

@@ -31,8 +31,11 @@ struct TServerAddress {
 
 // Reads one configured value. Accepted: host, host:port, http[s]://host[:port][/prefix], IPv6 in
 // brackets. Without a scheme the port defaults to 11434, after a scheme to the scheme's own port.
-// "/api" follows the prefix. 0.0.0.0 and [::] (listen everywhere, to the server) mean this
-// machine's loopback address. Anything else fails with BadAddress; nothing falls back.
+// "/api" follows the prefix; a prefix that already ends in "/api" is the base itself
+// ("http://host/api" is "http://host/api", never ".../api/api"). "http//host", "http:/host" and
+// the like fail, saying how the scheme is written. 0.0.0.0 and [::] (listen everywhere, to the
+// server) mean this machine's loopback address. Anything else fails with BadAddress; nothing falls
+// back.
 TServerAddress ParseServerAddress(std::u16string_view AValue, TServerAddressSource ASource);
 
 // The environment's value first, then the registry's, then the default; an empty value counts as
@@ -58,6 +61,11 @@ std::u16string SettingRegistryValueName(std::u16string_view AValue);
 // it can.
 std::u16string RegistryTextProblem(const TRegistryValue& AValue, std::u16string_view AName,
                                    std::u16string_view AWhat);
+
+// ATextOfAFailure with " (the server at ABaseURL)" added unless it already names ABaseURL; as it is
+// when ABaseURL is empty (an address that cannot be used). A request's failure names the server it
+// went to: the server's own words ("model not found") and a bare status ("404 Not Found") do not.
+std::u16string NamingServer(std::u16string_view AText, std::u16string_view ABaseURL);
 
 // "KALVOR_HOST", "the registry value HKEY_CURRENT_USER\...\Host", "the built-in default".
 std::u16string ServerAddressSourceName(TServerAddressSource ASource);

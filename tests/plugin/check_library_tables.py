@@ -25,7 +25,7 @@ MINIMUM_NAME = "Windows Vista"
 KNOWN_IMPORTS = {
     (5, 1): {
         "kernel32.dll": """
-            AddVectoredExceptionHandler CloseHandle CompareStringW CreateEventA CreateFileA
+            AddVectoredExceptionHandler CloseHandle CompareStringW CreateEventA CreateFileA CreateFileW
             CreateSemaphoreA CreateThread CreateToolhelp32Snapshot DeleteCriticalSection
             DuplicateHandle EnterCriticalSection FileTimeToSystemTime FindResourceW FormatMessageA
             FormatMessageW FreeLibrary FreeLibraryAndExitThread GetCurrentProcess
@@ -34,20 +34,20 @@ KNOWN_IMPORTS = {
             GetEnvironmentVariableW GetFileSizeEx GetHandleInformation GetLastError GetLocaleInfoW GetModuleHandleA
             GetModuleFileNameW GetModuleHandleExW GetModuleHandleW GetProcAddress
             GetProcessAffinityMask
-            GetProcessTimes GetStartupInfoA GetStdHandle GetSystemDirectoryA GetSystemTimeAdjustment
+            GetProcessTimes GetStartupInfoA GetStartupInfoW GetStdHandle GetSystemDirectoryA GetSystemTimeAdjustment
             GetSystemTimeAsFileTime GetThreadContext GetThreadPriority GetThreadTimes GetTickCount
             InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent LeaveCriticalSection
             LoadLibraryA LoadLibraryW LoadResource LocalFree LockResource MoveFileExA
             MultiByteToWideChar OpenProcess
             OutputDebugStringA Process32FirstW Process32NextW QueryPerformanceCounter
-            QueryPerformanceFrequency RaiseException ReadFile ReleaseSemaphore
+            QueryPerformanceFrequency RaiseException ReadConsoleW ReadFile ReleaseSemaphore
             RemoveVectoredExceptionHandler ResetEvent ResumeThread SetConsoleCtrlHandler SetConsoleMode SetEvent
             SetLastError SetProcessAffinityMask SetSystemTime SetThreadContext SetThreadPriority
             SetUnhandledExceptionFilter SizeofResource Sleep SleepEx SuspendThread TlsAlloc
             TlsGetValue
             TlsSetValue TryEnterCriticalSection VerSetConditionMask VerifyVersionInfoW
             VirtualProtect VirtualQuery WaitForMultipleObjects WaitForSingleObject
-            WaitForSingleObjectEx WideCharToMultiByte""",
+            WaitForSingleObjectEx WideCharToMultiByte WriteConsoleW WriteFile""",
         "advapi32.dll": """
             CryptAcquireContextA CryptCreateHash CryptDestroyHash CryptGetHashParam CryptHashData
             CryptReleaseContext RegCloseKey RegCreateKeyExW RegDeleteValueW RegOpenKeyExW
@@ -69,9 +69,10 @@ KNOWN_IMPORTS = {
             getaddrinfo getpeername getsockname getsockopt htonl htons ioctlsocket listen ntohs
             recv select send setsockopt socket""",
         "msvcrt.dll": """
-            __getmainargs __initenv __mb_cur_max __p__acmdln __p__commode __p__fmode
+            __getmainargs __initenv __mb_cur_max __p__acmdln __p__commode __p__fmode __p__wcmdln
+            __wgetmainargs __winitenv
             __set_app_type __setusermatherr _access _amsg_exit _assert _beginthreadex _cexit
-            _close _endthreadex _errno _fdopen _filelengthi64 _fileno _fstat64 _fstati64
+            _close _endthreadex _errno _exit _fdopen _filelengthi64 _fileno _fstat64 _fstati64
             _initterm _iob _lock _lseeki64 _onexit _open _read _setjmp3 _stati64 _strdup
             _sys_errlist _sys_nerr _ultoa _unlink _unlock _wfopen _write abort atoi calloc exit
             fclose feof ferror fflush fgetpos fgets fopen fprintf fputc fputs fread free fseek

@@ -42,7 +42,7 @@ def main():
     host("translate", "Guten Morgen", "--from", "DE", "--to", "EN", expect=["Echo:"])
     host("options", expect=["11. [x] Llama 3.2", "23. [ ] Phi-3"])
     host("pull", "phi3", expect=["100%", "Downloading Phi-3",
-                                 "installed models: llama3.2:latest,phi3"])
+                                 "installed models: llama3.2:latest, phi3"])
     host("remove", "phi3", expect=["Deleting", "installed models: llama3.2:latest"])
     control("script", [{"path": "/api/generate", "status": 500, "body": '{"error":"boom"}'}])
     host("generate", "Hi", expect=["error: boom"], code=1)

@@ -5,6 +5,7 @@
 
 #include "kalvor/KeepAliveSetting.h"
 #include "platform/Process.h"
+#include "platform/RegistryWriter.h"
 #include "platform/Utf16.h"
 
 #include <algorithm>
@@ -30,6 +31,87 @@ std::string JoinModels(const std::vector<std::u16string>& AModels) {
   return list;
 }
 
+// The host and port an address names: "models.example:11434" of "http://models.example:11434/api".
+std::string HostAndPort(const std::string& AURL) {
+  const size_t start = AURL.find("://");
+  const std::string rest = start == std::string::npos ? AURL : AURL.substr(start + 3);
+  return rest.substr(0, rest.find('/'));
+}
+
+// What to do when the listing failed; AProcessFound as for NextStep.
+std::string ListingNextStep(const TServerSettings& ASettings, const std::string& AImage,
+                            std::optional<bool> AProcessFound, const TListing& AListing,
+                            const std::string& ADownloadPage) {
+  const TServerAddress& address = ASettings.Address;
+  const std::string url = Text(address.BaseURL);
+  const std::string source = Text(ServerAddressSourceName(address.Source));
+  const std::string failure = Text(AListing.Failure.Text);
+  const bool openAi = ASettings.Api.Kind == TServerApiKind::OpenAi;
+  switch (AListing.Failure.Kind) {
+  case TFailureKind::KeyRefused: {
+    const bool fromVariable = ASettings.ApiKey.Source == TApiKeySource::Environment;
+    const std::string store = HasUserRegistry() ? "kalvor-host set-key < FILE" : "";
+    if (!ASettings.ApiKey.IsSet())
+      return "the server at " + url + " wants an API key: " +
+             (store.empty() ? "set it in KALVOR_API_KEY"
+                            : "store it with " + store + ", or set KALVOR_API_KEY") +
+             ".";
+    return "the server at " + url + " refused the API key: " +
+           (fromVariable || store.empty()
+                ? "set the right one in KALVOR_API_KEY"
+                : "store the right one with " + store + " (or remove it: kalvor-host clear-key)") +
+           ".";
+  }
+  case TFailureKind::HTTPStatus:
+    if (AListing.Status == 404) {
+      const std::string suffix = openAi ? "/v1" : "/api";
+      return "the server at " + HostAndPort(url) + " has no model list at " + url + "/" +
+             Text(ListingResource(ASettings)) + ": check the path of the address in " + source +
+             " (the plug-in adds " + suffix + " itself; a server at the root is written " +
+             "without a path, as in " + url.substr(0, url.find("://") + 3) + HostAndPort(url) +
+             ").";
+    }
+    return "the server at " + url + " answered with an error (" + failure +
+           "): check that the address in " + source + " names the model server.";
+  case TFailureKind::TLS:
+    if (url.rfind("https://", 0) == 0)
+      return "the server at " + HostAndPort(url) +
+             " does not answer over TLS: if it is a plain HTTP server, write the address in " +
+             source + " with http:// instead of https://; else check its certificate.";
+    return "the connection to " + url + " failed in TLS: check the proxy setting.";
+  case TFailureKind::Refused:
+    if (failure.find("resolve host") != std::string::npos)
+      return "the host name in " + url + " is not known here: check its spelling in " + source +
+             " (and the network's name service).";
+    if (failure.find("resolve proxy") != std::string::npos)
+      return "the proxy's host name is not known here: check it in " +
+             Text(ProxySourceName(ASettings.Proxy.Source)) + ".";
+    break;
+  case TFailureKind::Cancelled:
+    return "none: the check was cancelled.";
+  case TFailureKind::TimedOut:
+    break;
+  default:
+    return "the server at " + url + " did not answer with a model list (" + failure +
+           "): check that the address in " + source + " names the model server.";
+  }
+  // Nothing answers at the address.
+  if (!address.IsLoopback)
+    return "make sure the server at " + url +
+           " runs and accepts connections from this machine (its listen address, a firewall" +
+           (ASettings.Proxy.Kind == TProxyKind::None ? "" : ", the proxy") + ").";
+  if (openAi)
+    return "start the OpenAI-compatible server on this machine at " + HostAndPort(url) +
+           ", or correct the port in " + source + ".";
+  if (AProcessFound && *AProcessFound)
+    return "the " + AImage + " process runs but nothing answers at " + HostAndPort(url) +
+           ": wait until it has started, or check that it listens on that port (the address "
+           "is from " +
+           source + ").";
+  return "start the model server on this machine (\"kalvor serve\"), or install it from " +
+         ADownloadPage + ".";
+}
+
 // The one thing to do first, or empty when the plug-in can work.
 std::string NextStep(const TServerSettings& ASettings, const std::string& AImage,
                      std::optional<bool> AProcessFound, const std::optional<TListing>& AListing,
@@ -48,18 +130,8 @@ std::string NextStep(const TServerSettings& ASettings, const std::string& AImage
            (ASettings.ApiKey.Source == TApiKeySource::Environment
                 ? "."
                 : " (kalvor-host set-key < FILE, or kalvor-host clear-key).");
-  const std::string url = Text(address.BaseURL);
-  if (AListing && AListing->Failure) {
-    if (!address.IsLoopback)
-      return "make sure the server at " + url +
-             " runs and accepts connections from this machine (its listen address, a firewall" +
-             (ASettings.Proxy.Kind == TProxyKind::None ? "" : ", the proxy") + ").";
-    if (AProcessFound && *AProcessFound)
-      return "the " + AImage + " process runs but does not answer at " + url +
-             ": wait until it has started, or restart it.";
-    return "start the model server on this machine (\"kalvor serve\"), or install it from " +
-           ADownloadPage + ".";
-  }
+  if (AListing && AListing->Failure)
+    return ListingNextStep(ASettings, AImage, AProcessFound, *AListing, ADownloadPage);
   if (AProcessFound && !*AProcessFound)
     return "the server answers, but no process named " + AImage +
            " runs, so the host application counts the server as not running: run the server "

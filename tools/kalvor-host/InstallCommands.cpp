@@ -1,51 +1,36 @@
 // options, configure, pull and remove: the options page and the install flow, with a progress
-// bar fed by the library's progress callback and Ctrl-C mapped to its cancel export.
+// line fed by the library's progress callback; Ctrl-C reaches its cancel export.
+#include "Console.h"
 #include "HostCommands.h"
-#include "Interrupt.h"
 #include "OptionsPage.h"
+#include "ProgressLine.h"
 
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 namespace kalvor::host {
 
 namespace {
 
-TPluginLibrary* gLibrary = nullptr;
-// Set by Ctrl-C: the library reports a cancel as no failure, but the user must hear of it.
-volatile std::sig_atomic_t gInterrupted = 0;
-
-// The exit code of a program ended by Ctrl-C, as shells report it.
-constexpr int kInterruptedExitCode = 130;
-
-void CancelInstall() {
-  gInterrupted = 1;
-  if (gLibrary)
-    gLibrary->CancelConfigurationTask();
-}
+std::unique_ptr<TProgressLine> gProgress;
 
 TKalvorBool KALVOR_REGISTER_CALL OnProgress(int32_t APos, int32_t AMax, const char16_t* ATitle) {
-  const std::string title = Narrow(ATitle);
-  if (AMax <= 0) {
-    if (!title.empty())
-      std::printf("\n%s\n", title.c_str());
-  } else {
-    const int width = 30;
-    const int filled = std::clamp(APos * width / AMax, 0, width);
-    std::printf("\r[%s%s] %3d%% %s", std::string(filled, '#').c_str(),
-                std::string(width - filled, '.').c_str(), APos * 100 / AMax, title.c_str());
-  }
-  std::fflush(stdout);
+  if (gProgress)
+    gProgress->Report(APos, AMax, ATitle ? Narrow(ATitle) : std::string());
   return kKalvorTrue;
 }
 
-bool LoadPage(TPluginLibrary& L, TOptionsPage& APage) {
-  L.CheckConnection();
+// The options page after a listing. ANeedsServer: a server that does not answer ends the command
+// here, before any download or deletion would wait for it once more.
+bool LoadPage(TPluginLibrary& L, TOptionsPage& APage, bool ANeedsServer = false) {
+  if (L.CheckConnection() != kKalvorTrue && ANeedsServer) {
+    ReportFailure(L);
+    return false;
+  }
   if (!ParseOptionsPage(Narrow(L.GetOptsUI(9)), APage)) {
-    std::fprintf(stderr, "error: the options page could not be read\n");
+    PrintError("the options page could not be read");
     return false;
   }
   return true;
@@ -67,40 +52,54 @@ std::vector<std::string> CheckedTexts(const TOptionsPage& APage) {
   return texts;
 }
 
-// Hands the choice to the engine and runs the install flow with the progress bar.
-int Apply(TPluginLibrary& L, const std::vector<std::string>& ASelection) {
+std::vector<std::string> InstalledIDs(TPluginLibrary& L) {
+  return SplitList(Narrow(L.GetSupportedModelIDs()));
+}
+
+void PrintInstalled(TPluginLibrary& L) {
+  PrintLine("installed models: " + JoinList(InstalledIDs(L)));
+}
+
+// Hands the choice to the engine and runs the install flow with the progress line; the flow's
+// result, with the library's error text in AError.
+bool Install(TPluginLibrary& L, const std::vector<std::string>& ASelection, std::string& AError) {
   const std::u16string values = Wide(ValuesText(ASelection));
   L.SetOptsValues(values.c_str());
-  gLibrary = &L;
-  gInterrupted = 0;
+  gProgress = std::make_unique<TProgressLine>(IsConsole(TStream::Err));
   L.SetProgressCallback(&OnProgress, 9);
-  InstallInterruptHandler(&CancelInstall);
   const TKalvorBool result = L.ConfigurePython();
-  RemoveInterruptHandler();
   L.SetProgressCallback(nullptr, 9);
-  gLibrary = nullptr;
-  std::printf("\n");
-  if (gInterrupted) {
-    std::fprintf(stderr, "cancelled by Ctrl-C: what was not finished is not installed or "
-                         "removed.\n");
-    PrintLine("installed models: " + Narrow(L.GetSupportedModelIDs()));
-    return kInterruptedExitCode;
+  gProgress->Finish();
+  gProgress.reset();
+  AError = Narrow(L.GetLastEngineError());
+  return result == kKalvorTrue && AError.empty();
+}
+
+int Cancelled(TPluginLibrary& L) {
+  SayCancelled("cancelled by Ctrl-C: what was not finished is not installed or removed.");
+  PrintInstalled(L);
+  return kExitInterrupted;
+}
+
+int Apply(TPluginLibrary& L, const std::vector<std::string>& ASelection) {
+  std::string error;
+  const bool done = Install(L, ASelection, error);
+  if (WasInterrupted())
+    return Cancelled(L);
+  if (!done) {
+    PrintError(error.empty() ? "(no error text)" : error);
+    return kExitFailed;
   }
-  const std::string error = Narrow(L.GetLastEngineError());
-  if (result != kKalvorTrue || !error.empty()) {
-    std::fprintf(stderr, "error: %s\n", error.empty() ? "(no error text)" : error.c_str());
-    return 1;
-  }
-  PrintLine("installed models: " + Narrow(L.GetSupportedModelIDs()));
+  PrintInstalled(L);
   return 0;
 }
 
-std::vector<std::string> SplitList(const std::string& AText) {
-  std::vector<std::string> parts;
-  std::stringstream in(AText);
-  for (std::string part; std::getline(in, part, ',');)
-    parts.push_back(part);
-  return parts;
+int NeedsModels(const TArgs& AArgs) {
+  if (AArgs.empty())
+    return UsageError("name at least one model");
+  if (const auto option = UnknownOption(AArgs))
+    return OptionError(*option, {});
+  return 0;
 }
 
 } // namespace
@@ -108,7 +107,7 @@ std::vector<std::string> SplitList(const std::string& AText) {
 int RunOptions(TPluginLibrary& L, const TArgs&) {
   TOptionsPage page;
   if (!LoadPage(L, page))
-    return 1;
+    return kExitFailed;
   PrintPage(page);
   return 0;
 }
@@ -116,14 +115,18 @@ int RunOptions(TPluginLibrary& L, const TArgs&) {
 int RunConfigure(TPluginLibrary& L, const TArgs&) {
   TOptionsPage page;
   if (!LoadPage(L, page))
-    return 1;
+    return kExitFailed;
   for (;;) {
     PrintPage(page);
-    std::printf("Numbers to check or uncheck, Enter to install, q to quit: ");
-    std::fflush(stdout);
+    WriteText(TStream::Out, "Numbers to check or uncheck, Enter to install, q to quit: ");
     std::string line;
-    if (!std::getline(std::cin, line) || line == "q")
-      return 0;
+    bool read = false;
+    {
+      const TInputWait waiting;
+      read = static_cast<bool>(std::getline(std::cin, line));
+    }
+    if (!read || line == "q" || WasInterrupted())
+      return WasInterrupted() ? kExitInterrupted : 0;
     if (line.empty())
       break;
     std::stringstream numbers(line);
@@ -136,39 +139,69 @@ int RunConfigure(TPluginLibrary& L, const TArgs&) {
 
 // Everything installed stays selected; the named models are added.
 int RunPull(TPluginLibrary& L, const TArgs& AArgs) {
-  if (AArgs.empty())
-    return 2;
+  if (const int code = NeedsModels(AArgs))
+    return code;
   TOptionsPage page;
-  if (!LoadPage(L, page))
-    return 1;
+  if (!LoadPage(L, page, true))
+    return kExitFailed;
   std::vector<std::string> selection = CheckedTexts(page);
   selection.insert(selection.end(), AArgs.begin(), AArgs.end());
   return Apply(L, selection);
 }
 
-// Everything installed stays selected except the named models (by id or display name).
+// Everything installed stays selected except the named models (by id or display name). Done when
+// every model named is gone, whatever is left.
 int RunRemove(TPluginLibrary& L, const TArgs& AArgs) {
-  if (AArgs.empty())
-    return 2;
+  if (const int code = NeedsModels(AArgs))
+    return code;
   TOptionsPage page;
-  if (!LoadPage(L, page))
-    return 1;
-  const auto ids = SplitList(Narrow(L.GetSupportedModelIDs()));
-  const auto names = SplitList(Narrow(L.GetSupportedModelNames()));
-  std::vector<std::string> removed;
-  for (const std::string& wanted : AArgs)
-    for (size_t i = 0; i < ids.size() && i < names.size(); ++i)
-      if (ids[i] == wanted || ids[i] == wanted + ":latest" || names[i] == wanted)
-        removed.push_back(names[i]);
-  if (removed.empty()) {
-    std::fprintf(stderr, "error: not installed\n");
-    return 1;
+  if (!LoadPage(L, page, true))
+    return kExitFailed;
+  const std::vector<std::string> ids = InstalledIDs(L);
+  const std::vector<std::string> names = SplitList(Narrow(L.GetSupportedModelNames()));
+  std::vector<std::string> removedIDs, removedNames, missing;
+  for (const std::string& wanted : AArgs) {
+    const std::optional<std::string> id = FindInstalledModel(ids, names, wanted);
+    if (!id) {
+      missing.push_back(wanted);
+      continue;
+    }
+    const size_t at = std::find(ids.begin(), ids.end(), *id) - ids.begin();
+    removedIDs.push_back(*id);
+    removedNames.push_back(at < names.size() ? names[at] : *id);
+  }
+  if (!missing.empty()) {
+    PrintError((missing.size() == 1 ? "this model is not installed: "
+                                    : "these models are not installed: ") +
+               JoinList(missing) + "; nothing was removed. Installed models: " + JoinList(ids) +
+               ".");
+    return kExitFailed;
   }
   std::vector<std::string> selection;
   for (const std::string& text : CheckedTexts(page))
-    if (std::find(removed.begin(), removed.end(), text) == removed.end())
+    if (std::find(removedNames.begin(), removedNames.end(), text) == removedNames.end())
       selection.push_back(text);
-  return Apply(L, selection);
+  std::string error;
+  const bool done = Install(L, selection, error);
+  if (WasInterrupted())
+    return Cancelled(L);
+  // The flow also says when nothing is left selected; for a removal that is no failure.
+  L.CheckConnection();
+  const std::vector<std::string> left = InstalledIDs(L);
+  std::vector<std::string> kept;
+  for (const std::string& id : removedIDs)
+    if (std::find(left.begin(), left.end(), id) != left.end())
+      kept.push_back(id);
+  if (!kept.empty()) {
+    PrintError("not removed: " + JoinList(kept) + (error.empty() ? "" : ": " + error));
+    PrintInstalled(L);
+    return kExitFailed;
+  }
+  PrintLine("removed: " + JoinList(removedIDs));
+  if (!done && !selection.empty() && !error.empty())
+    PrintError(error);
+  PrintInstalled(L);
+  return !done && !selection.empty() && !error.empty() ? kExitFailed : 0;
 }
 
 } // namespace kalvor::host

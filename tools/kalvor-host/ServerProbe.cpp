@@ -4,12 +4,34 @@
 #include "json/CompletionAnswer.h"
 #include "json/TagsAnswer.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace kalvor::host {
 
 namespace {
 
 // The library's listing limit: a server that does not answer within it counts as not running.
 constexpr long kListingTimeoutMs = 5000;
+
+std::mutex gRunningLock;
+TRESTRequest* gRunning = nullptr; // under gRunningLock
+std::atomic<bool> gStop{false};
+
+// Makes the request cancellable from another thread while it runs.
+class TRunningListing {
+public:
+  explicit TRunningListing(TRESTRequest& ARequest) {
+    std::lock_guard<std::mutex> lock(gRunningLock);
+    gRunning = &ARequest;
+  }
+  ~TRunningListing() {
+    std::lock_guard<std::mutex> lock(gRunningLock);
+    gRunning = nullptr;
+  }
+  TRunningListing(const TRunningListing&) = delete;
+  TRunningListing& operator=(const TRunningListing&) = delete;
+};
 
 } // namespace
 
@@ -51,7 +73,11 @@ TListing AskForListing(const TServerSettings& ASettings) {
   TRESTRequest request(client, response);
   request.Method = TRESTMethod::Get;
   request.Resource = ListingResource(ASettings);
-  listing.Failure = request.Execute();
+  {
+    TRunningListing running(request);
+    listing.Failure = request.Execute(&gStop);
+  }
+  listing.Status = response.StatusCode;
   if (!listing.Failure && (response.StatusCode == 401 || response.StatusCode == 403))
     listing.Failure = {TFailureKind::KeyRefused,
                        KeyRefusal(ASettings.ApiKey.IsSet(), response.ErrorMessage)};
@@ -63,9 +89,20 @@ TListing AskForListing(const TServerSettings& ASettings) {
     listing.Failure = ASettings.Api.Kind == TServerApiKind::OpenAi
                           ? ReadModelListAnswer(response.RawContent, listing.Models)
                           : ReadTagsAnswer(response.RawContent, listing.Models);
+  // Every failure names where the request went.
+  if (listing.Failure)
+    listing.Failure.Text = NamingServer(listing.Failure.Text, request.FullURL());
   listing.Failure.Text =
       MaskProxyPasswordIn(MaskApiKey(listing.Failure.Text, ASettings.ApiKey), ASettings.Proxy);
   return listing;
+}
+
+void CancelListing() {
+  // The flag first: a request that has not started yet sees it before it goes out.
+  gStop = true;
+  std::lock_guard<std::mutex> lock(gRunningLock);
+  if (gRunning)
+    gRunning->Cancel();
 }
 
 } // namespace kalvor::host

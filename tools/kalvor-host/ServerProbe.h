@@ -9,6 +9,7 @@
 #include "kalvor/ServerAddress.h"
 #include "net/Failure.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ namespace kalvor::host {
 
 struct TListing {
   TFailure Failure;
+  int32_t Status = 0; // the answer's HTTP status; 0 when none came
   std::vector<std::u16string> Models;
 };
 
@@ -41,5 +43,7 @@ TServerSettings ReadServerSettings();
 // The listing of the server the settings name, through its proxy and with its key, and with the
 // connect time-out the library gives it.
 TListing AskForListing(const TServerSettings& ASettings);
+// Any thread: a listing that runs now fails as cancelled, and one asked for later is not sent.
+void CancelListing();
 
 } // namespace kalvor::host

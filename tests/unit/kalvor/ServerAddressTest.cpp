@@ -54,7 +54,13 @@ TEST(ServerAddressTest, AcceptedForms) {
        u"models.example.org", false},
       {u"https://[2001:db8::5]/a/b_c.d~e", u"https://[2001:db8::5]/a/b_c.d~e/api", u"2001:db8::5",
        false},
-      {u"http://host/api", u"http://host/api/api", u"host", false},
+      // The server's own "/api" already on the address is the base, not a prefix before it.
+      {u"http://host/api", u"http://host/api", u"host", false},
+      {u"127.0.0.1:11434/api/", kServerBaseURL, u"127.0.0.1", true},
+      {u"https://host/kalvor/api", u"https://host/kalvor/api", u"host", false},
+      {u"http://host/apis", u"http://host/apis/api", u"host", false},
+      {u"http://host/my-api", u"http://host/my-api/api", u"host", false},
+      {u"http:8080", u"http://http:8080/api", u"http", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.Value));
@@ -77,7 +83,10 @@ TEST(ServerAddressTest, RefusedFormsQuoteTheValueAndSayWhy) {
       {u"127.0.0.1:", u"port"},
       {u"127.0.0.1:+80", u"port"},
       {u"127.0.0.1:http", u"port"},
-      {u"http:/host", u"port"},
+      {u"http:/host", u"\"http\" must be followed by \"://\", as in http://host:port."},
+      {u"http//host", u"\"http\" must be followed by \"://\""},
+      {u"HTTPS:host:443", u"\"https\" must be followed by \"://\""},
+      {u"https//host/api", u"\"https\" must be followed by \"://\""},
       {u"ftp://host", u"only http:// and https://"},
       {u"://host", u"only http:// and https://"},
       {u"http://", u"host is missing"},
@@ -268,6 +277,29 @@ TEST(ServerAddressTest, ReaderTakesTheProcessEnvironment) {
   // Without the variable the registry decides, which the Windows tests of the library cover.
   test::SetTestEnvironment("KALVOR_HOST", nullptr);
   EXPECT_NE(ReadServerAddress().Source, TServerAddressSource::Environment);
+}
+
+TEST(ServerAddressTest, AFailureNamesTheServerOnce) {
+  const struct {
+    const char16_t* Text;
+    const char16_t* BaseURL;
+    const char16_t* Named;
+  } cases[] = {
+      {u"404 Not Found", u"http://h:1/api", u"404 Not Found (the server at http://h:1/api)"},
+      {u"model \"x\" not found", u"https://h/api",
+       u"model \"x\" not found (the server at https://h/api)"},
+      // Already named, as in the words of a connection that failed: not twice.
+      {u"No server answers at http://h:1/api/tags: refused", u"http://h:1/api",
+       u"No server answers at http://h:1/api/tags: refused"},
+      // An address that cannot be used has no base to name; no failure, nothing to add to.
+      {u"The model server address \"x:y\" cannot be used", u"",
+       u"The model server address \"x:y\" cannot be used"},
+      {u"", u"http://h:1/api", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.Text));
+    EXPECT_EQ(NamingServer(c.Text, c.BaseURL), c.Named);
+  }
 }
 
 } // namespace

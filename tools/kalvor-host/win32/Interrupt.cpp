@@ -2,15 +2,18 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace kalvor::host {
 
 namespace {
-void (*volatile gCancel)() = nullptr;
+// The system calls the handler on a thread of its own.
+std::atomic<void (*)()> gCancel{nullptr};
 BOOL WINAPI OnControl(DWORD AEvent) {
   if (AEvent != CTRL_C_EVENT && AEvent != CTRL_BREAK_EVENT)
     return FALSE;
-  if (gCancel)
-    gCancel(); // only sets a flag in the library
+  if (void (*cancel)() = gCancel.load())
+    cancel();
   return TRUE;
 }
 } // namespace
