@@ -103,7 +103,11 @@ bool TCatalogue::AwaitFirstListing() {
   if (fListing) {
     fListing->WaitUntilFinished(fLimits.Silence, fStop);
     TakeInFinishedListing();
-  } else if (!(fStop && fStop->load())) {
+  }
+  // A listing that failed while this request waited for it is asked once more; one that is still
+  // silent after the wait is not waited for twice.
+  if (!fListing && !fState.ModelsListed && fState.InstalledModels.empty() &&
+      !(fStop && fStop->load())) {
     TFailure ignored;
     Fill(false, ignored);
   }
