@@ -5,10 +5,10 @@
 #include "FuzzCheck.h"
 
 #include "engine/Text.h"
-#include "kalvor/DisplayNames.h"
 #include "kalvor/KalvorAIEngine.h"
-#include "kalvor/ModelTables.h"
-#include "kalvor/OptionsItems.h"
+#include "kalvor/install/OptionsItems.h"
+#include "kalvor/models/DisplayNames.h"
+#include "kalvor/models/ModelTables.h"
 #include "platform/Utf16.h"
 
 #include <pugixml.hpp>

@@ -4,7 +4,7 @@
 #include "FuzzCheck.h"
 #include "FuzzText.h"
 
-#include "kalvor/AnswerText.h"
+#include "kalvor/text/ReasoningBlocks.h"
 #include "platform/Utf16.h"
 #include "tests/support/JsonOracle.h"
 #include "json/JsonBody.h"

@@ -3,17 +3,17 @@
 // listing started by Init and the two cancel operations, which may come from another thread.
 #pragma once
 
-#include "Catalogue.h"
-#include "ComplexAction.h"
-#include "ContextWindow.h"
-#include "InstallFlow.h"
-#include "ModuleState.h"
-#include "ServerAddress.h"
-#include "ServerApiSwitch.h"
-#include "ServerClient.h"
-#include "ServerConnection.h"
-#include "TextService.h"
 #include "engine/AIEngine.h"
+#include "kalvor/ModuleState.h"
+#include "kalvor/ServerConnection.h"
+#include "kalvor/install/InstallFlow.h"
+#include "kalvor/models/Catalogue.h"
+#include "kalvor/server/ServerApiSwitch.h"
+#include "kalvor/server/ServerClient.h"
+#include "kalvor/settings/ServerAddress.h"
+#include "kalvor/text/ComplexAction.h"
+#include "kalvor/text/ContextWindow.h"
+#include "kalvor/text/TextService.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "ModuleState.h"
+#include "kalvor/ModuleState.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 // library's engine uses the one global instance; tests give each engine a fresh one.
 #pragma once
 
-#include "TranslationMemory.h"
+#include "kalvor/text/translation/TranslationMemory.h"
 
 #include "engine/AIEngine.h"
 

@@ -1,6 +1,6 @@
-#include "ServerConnection.h"
+#include "kalvor/ServerConnection.h"
 
-#include "Catalogue.h"
+#include "kalvor/models/Catalogue.h"
 
 #include "platform/Launch.h"
 #include "platform/Process.h"

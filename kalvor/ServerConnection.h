@@ -3,8 +3,8 @@
 // Each check returns its answer and the failure the user should read; it sets no error text.
 #pragma once
 
-#include "ServerApi.h"
-#include "ServerClient.h"
+#include "kalvor/server/ServerApi.h"
+#include "kalvor/server/ServerClient.h"
 
 #include <string>
 

@@ -5,9 +5,9 @@
 #include "ReplySteps.h"
 #include "support/EngineFixture.h"
 
-#include "kalvor/ContextWindow.h"
-#include "kalvor/KalvorApi.h"
-#include "kalvor/ServerClient.h"
+#include "kalvor/server/KalvorApi.h"
+#include "kalvor/server/ServerClient.h"
+#include "kalvor/text/ContextWindow.h"
 
 namespace kalvor::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "support/EngineFixture.h"
 
 #include "engine/Text.h"
-#include "kalvor/GlossaryFilter.h"
+#include "kalvor/text/translation/GlossaryFilter.h"
 
 #include <optional>
 

@@ -1,0 +1,137 @@
+#include "kalvor/server/ServerClient.h"
+
+#include "platform/Utf16.h"
+
+namespace kalvor {
+
+namespace {
+
+constexpr char16_t kJson[] = u"application/json";
+// The client headers are fixed; the server is told who asks by this name.
+constexpr char16_t kUserAgent[] = u"CorvantaAIClient";
+
+} // namespace
+
+TServerClient::TServerClient(TServerClientSettings ASettings,
+                             std::function<TServerAddress()> AReadAddress)
+    : fSettings(std::move(ASettings)), fReadAddress(std::move(AReadAddress)) {
+  fClient.Accept = kJson;
+  fClient.AcceptCharset = u"UTF-8";
+  fClient.UserAgent = kUserAgent;
+  fClient.ContentType = kJson;
+  if (fSettings.Address) {
+    // An address given whole names its API as it stands, the server's own unless said.
+    if (!fSettings.Api)
+      fSettings.Api = TApiChoice();
+    UseAddress();
+  }
+  fRequest = std::make_unique<TRESTRequest>(fClient, fResponse);
+}
+
+TServerClient::~TServerClient() = default;
+
+const TServerAddress& TServerClient::Address() {
+  if (!fSettings.Address) {
+    fSettings.Address = fReadAddress ? fReadAddress() : ReadServerAddress();
+    if (!fSettings.Api)
+      fSettings.Api = ReadApiChoice();
+    ApplyApiChoice(*fSettings.Api, *fSettings.Address);
+    fSettings.Key = ReadApiKeySetting();
+    // A key that cannot be used fails every request, as an address that cannot.
+    if (fSettings.Key.Failure && !fSettings.Address->Failure) {
+      fSettings.Address->Failure = fSettings.Key.Failure;
+      fSettings.Address->BaseURL.clear();
+    }
+    fSettings.KeepAlive = ReadKeepAliveSetting();
+    if (fSettings.KeepAlive.Failure && !fSettings.Address->Failure) {
+      fSettings.Address->Failure = fSettings.KeepAlive.Failure;
+      fSettings.Address->BaseURL.clear();
+    }
+    fSettings.Proxy = ReadProxyFor(*fSettings.Address);
+    UseAddress();
+  }
+  return *fSettings.Address;
+}
+
+void TServerClient::UseAddress() {
+  const TServerAddress& address = *fSettings.Address;
+  fClient.BaseURL = address.Failure ? std::u16string() : address.BaseURL;
+  fClient.Proxy = ProxyForServer(fSettings.Proxy, address.IsLoopback);
+  fClient.HeaderLines = KeyHeaderLines();
+}
+
+std::vector<std::string> TServerClient::KeyHeaderLines() {
+  if (!fSettings.Key.IsSet())
+    return {};
+  return {"Authorization: " + AuthorizationHeaderValue(fSettings.Key)};
+}
+
+void TServerClient::MaskSecrets(std::u16string& AText) const {
+  if (fSettings.Key.IsSet())
+    AText = MaskApiKey(AText, fSettings.Key);
+  AText = MaskProxyPasswordIn(AText, fSettings.Proxy);
+}
+
+TServerClientSettings TServerClient::SettingsForWorker() {
+  Address();
+  return fSettings;
+}
+
+TServerResult TServerClient::Send(TServerRequest ARequest,
+                                  const std::atomic<bool>* AStop) noexcept {
+  TServerResult result;
+  try {
+    if (const TFailure& failure = Address().Failure) {
+      result.Failure = failure;
+      return result;
+    }
+    TRESTRequest& request = *fRequest;
+    request.Method = ARequest.Method;
+    request.Resource = ARequest.Resource;
+    if (ARequest.Body.empty())
+      request.ClearBody();
+    else
+      request.SetBody(std::move(ARequest.Body), kJson);
+    request.ConnectTimeoutMs = static_cast<long>(fSettings.ConnectTimeout.count());
+    request.ReadTimeoutMs = static_cast<long>(
+        (ARequest.Silence.count() > 0 ? ARequest.Silence : fSettings.Silence).count());
+    request.TimeLimitMs = static_cast<long>(ARequest.TimeLimit.count());
+    result.Failure = request.Execute(AStop);
+    result.Status = fResponse.StatusCode;
+    result.StatusMessage = std::move(fResponse.ErrorMessage);
+    // A gateway or proxy may echo the secret it refused: masked before any text is made from it.
+    MaskSecrets(result.StatusMessage);
+    MaskSecrets(result.Failure.Text);
+    // Sending it again, or asking otherwise, would be refused the same way.
+    if (!result.Failure && (result.Status == 401 || result.Status == 403))
+      result.Failure = {TFailureKind::KeyRefused,
+                        KeyRefusal(fSettings.Key.IsSet(), result.StatusMessage)};
+    result.Body = std::move(fResponse.RawContent);
+    fResponse.Clear();
+    // The body copy is not kept: a 10 MiB request must not stay in memory twice.
+    request.ClearBody();
+  } catch (const std::bad_alloc&) {
+    result = {};
+    result.Failure = {TFailureKind::OutOfMemory, u"There is not enough memory for the request."};
+  } catch (...) {
+    result = {};
+    result.Failure = {TFailureKind::Transport, u"The HTTP transfer failed."};
+  }
+  return result;
+}
+
+void TServerClient::Cancel() {
+  {
+    // Under the lock: a waiter is either before its check of the stop flag or already waiting.
+    std::lock_guard<std::mutex> lock(fWaitLock);
+    fWaitEnd.notify_all();
+  }
+  fRequest->Cancel();
+}
+
+bool TServerClient::Wait(std::chrono::milliseconds ADuration, const std::atomic<bool>& AStop) {
+  std::unique_lock<std::mutex> lock(fWaitLock);
+  return !fWaitEnd.wait_for(lock, ADuration, [&AStop] { return AStop.load(); });
+}
+
+} // namespace kalvor

@@ -1,0 +1,124 @@
+// The one way the engine's parts talk to the model server: a request is a value its caller
+// builds, the result comes back as a value ({failure, status, body}). Nothing is lent, cleared
+// and refilled between callers, and no error climbs back through a callback: the caller decides
+// what the result means and sets the engine's error text once, from it.
+#pragma once
+
+#include "kalvor/settings/ApiChoice.h"
+#include "kalvor/settings/ApiKeySetting.h"
+#include "kalvor/settings/KeepAliveSetting.h"
+#include "kalvor/settings/ProxySetting.h"
+#include "kalvor/settings/ServerAddress.h"
+
+#include "net/Failure.h"
+#include "net/RESTClient.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalvor {
+
+struct TServerRequest {
+  TRESTMethod Method = TRESTMethod::Get;
+  std::u16string Resource; // relative to the server's base address: "tags", "chat", ...
+  std::string Body;        // JSON; empty: none
+  // Nothing received for this long ends the request as timed out; zero: the client's limit.
+  std::chrono::milliseconds Silence{0};
+  // The whole request ends as timed out after this long, bytes or no bytes; zero: no limit.
+  std::chrono::milliseconds TimeLimit{0};
+};
+
+struct TServerResult {
+  TFailure Failure; // no answer, a status of 500 and above, a cancel or a time-out
+  int32_t Status = 0;
+  std::string Body;             // the answer's bytes, also for an error status
+  std::u16string StatusMessage; // "404 Not Found" for a status from 300 to 499
+
+  bool Answered() const { return !Failure && Status >= 200 && Status < 300; }
+};
+
+// How a client reaches the server; copied into a client of its own for another thread.
+struct TServerClientSettings {
+  // Where the server is; read on the first request when not given, with the proxy setting that
+  // counts for it (none for a server on this machine).
+  std::optional<TServerAddress> Address;
+  TProxySetting Proxy;
+  // The API the server speaks; read with the address when that is read, else the server's own.
+  std::optional<TApiChoice> Api;
+  // The key every request carries as "Authorization: Bearer <key>"; read with the address when
+  // that is read. It MUST NOT appear anywhere else: error texts are masked with MaskSecrets.
+  TApiKeySetting Key;
+  // How long the server keeps a model loaded, sent with the requests that run one; read with the
+  // address when that is read. A value that cannot be used fails every request, as the address.
+  TKeepAliveSetting KeepAlive;
+  std::chrono::milliseconds ConnectTimeout{5000};
+  std::chrono::milliseconds Silence{3600000}; // a generation on a slow machine may take that long
+};
+
+class TServerClient {
+public:
+  // AReadAddress is called once, on the host's thread, when a request first needs the address
+  // and ASettings name none; default: ReadServerAddress. Construction reads nothing: it may run
+  // under the loader lock.
+  explicit TServerClient(TServerClientSettings ASettings = {},
+                         std::function<TServerAddress()> AReadAddress = {});
+  ~TServerClient();
+  TServerClient(const TServerClient&) = delete;
+  TServerClient& operator=(const TServerClient&) = delete;
+
+  // Sends ARequest and blocks until the answer is in or the request failed; an address that
+  // cannot be used fails it without sending anything. Never throws. One request at a time per
+  // client (the host's thread); AStop, the operation's own flag, is read before the request goes
+  // out, so a cancel between two requests of an operation is not lost. The request is taken
+  // whole, so a large body is moved, never copied.
+  TServerResult Send(TServerRequest ARequest, const std::atomic<bool>* AStop = nullptr) noexcept;
+  // Any thread: the request that runs now fails as cancelled, and a Wait ends. Does not block.
+  void Cancel();
+  // Waits ADuration on the host's thread unless AStop is set or Cancel is called first; false
+  // when the wait was cut short.
+  bool Wait(std::chrono::milliseconds ADuration, const std::atomic<bool>& AStop);
+
+  // The address, read on the first call (host thread), and the proxy setting read with it.
+  const TServerAddress& Address();
+  const TProxySetting& Proxy() {
+    Address();
+    return fSettings.Proxy;
+  }
+  const TApiChoice& Api() {
+    Address();
+    return *fSettings.Api;
+  }
+  const TKeepAliveSetting& KeepAlive() {
+    Address();
+    return fSettings.KeepAlive;
+  }
+  // The header lines that carry the key, for a transfer of another kind (the download).
+  std::vector<std::string> KeyHeaderLines();
+  // AText with the key and the proxy's password, and every piece of either a cut left, replaced
+  // by "***"; AText itself before the settings are read.
+  void MaskSecrets(std::u16string& AText) const;
+  // The settings with the address read, for a client on another thread.
+  TServerClientSettings SettingsForWorker();
+
+private:
+  // The base address and the proxy of the transfer, from the address and proxy settings.
+  void UseAddress();
+
+  TServerClientSettings fSettings;
+  std::function<TServerAddress()> fReadAddress;
+  TRESTClient fClient;
+  TRESTResponse fResponse;
+  std::unique_ptr<TRESTRequest> fRequest;
+  std::mutex fWaitLock;
+  std::condition_variable fWaitEnd;
+};
+
+} // namespace kalvor

@@ -1,0 +1,162 @@
+#include "kalvor/settings/ProxySetting.h"
+
+#include "kalvor/settings/ServerAddress.h"
+
+#include "engine/Text.h"
+#include "net/HTTPModule.h"
+#include "net/SystemProxy.h"
+#include "platform/Environment.h"
+#include "platform/Registry.h"
+#include "platform/SecretMask.h"
+#include "platform/Utf16.h"
+
+namespace kalvor {
+
+namespace {
+
+constexpr size_t kQuotedValueUnits = 200;
+
+// HTTPModuleSettings().ProxyMode: 0 no proxy, 2 the system's, 1 (any other) as set here.
+constexpr uint8_t kNoProxyMode = 0;
+constexpr uint8_t kGivenProxyMode = 1;
+constexpr uint8_t kSystemProxyMode = 2;
+
+} // namespace
+
+TProxySetting ParseProxySetting(std::u16string_view AValue, TProxySource ASource) {
+  TProxySetting setting;
+  setting.Source = ASource;
+  if (SameTextAscii(AValue, u"none"))
+    return setting;
+  if (SameTextAscii(AValue, u"system")) {
+    setting.Kind = TProxyKind::System;
+    return setting;
+  }
+  std::u16string whyNot;
+  if (auto address = ParseProxyAddress(AValue, whyNot)) {
+    setting.Kind = TProxyKind::Address;
+    setting.Address = std::move(*address);
+    return setting;
+  }
+  setting.Failure = {TFailureKind::BadAddress,
+                     u"The proxy \"" + CutText(MaskProxyPassword(AValue), kQuotedValueUnits) +
+                         u"\" set in " + ProxySourceName(ASource) + u" cannot be used: " + whyNot};
+  return setting;
+}
+
+TProxySetting ReadProxySetting() {
+  if (const auto environment = ReadEnvironmentVariable(kProxyVariable);
+      environment && !environment->empty())
+    return ParseProxySetting(*environment, TProxySource::Environment);
+  return RegistryProxySetting(ReadUserRegistryValue(kServerAddressKey, kProxyValue));
+}
+
+TProxySetting RegistryProxySetting(const std::optional<TRegistryValue>& AValue) {
+  if (!AValue || (AValue->IsText && AValue->Text.empty()))
+    return {};
+  const std::u16string reason = RegistryTextProblem(*AValue, kProxyValue, u"the proxy");
+  if (reason.empty())
+    return ParseProxySetting(AValue->Text, TProxySource::Registry);
+  TProxySetting setting;
+  setting.Source = TProxySource::Registry;
+  setting.Failure = {TFailureKind::BadAddress, reason};
+  return setting;
+}
+
+std::u16string ProxySourceName(TProxySource ASource) {
+  switch (ASource) {
+  case TProxySource::Environment:
+    return kProxyVariable;
+  case TProxySource::Registry:
+    return SettingRegistryValueName(kProxyValue);
+  case TProxySource::Default:
+    break;
+  }
+  return u"the built-in default";
+}
+
+std::u16string ProxySettingText(const TProxySetting& ASetting) {
+  if (ASetting.Failure)
+    return ASetting.Failure.Text;
+  switch (ASetting.Kind) {
+  case TProxyKind::System: {
+    if (const TSystemProxy system = ReadSystemProxy(); system.Failure)
+      return system.Failure.Text;
+    const std::optional<TProxyAddress> proxy = ProxyForServer(ASetting, false);
+    return u"the system's proxy (Windows Internet settings), now " +
+           (proxy ? ProxyAddressText(*proxy) : std::u16string(u"none"));
+  }
+  case TProxyKind::Address:
+    return ProxyAddressText(ASetting.Address);
+  case TProxyKind::None:
+    break;
+  }
+  return u"none";
+}
+
+std::u16string MaskProxyPasswordIn(std::u16string_view AText, const TProxySetting& ASetting) {
+  if (ASetting.Kind != TProxyKind::Address)
+    return std::u16string(AText);
+  return MaskSecret(AText, ASetting.Address.Password);
+}
+
+std::optional<TProxyAddress> ProxyForServer(const TProxySetting& ASetting, bool AServerIsLoopback) {
+  if (AServerIsLoopback || ASetting.Failure)
+    return std::nullopt;
+  switch (ASetting.Kind) {
+  case TProxyKind::Address:
+    return ASetting.Address;
+  case TProxyKind::System: {
+    const TSystemProxy system = ReadSystemProxy();
+    if (system.Address.empty())
+      return std::nullopt;
+    TProxyAddress proxy;
+    proxy.Host = system.Address;
+    proxy.Port = system.Port;
+    return proxy;
+  }
+  case TProxyKind::None:
+    break;
+  }
+  return std::nullopt;
+}
+
+TProxySetting ReadProxyFor(TServerAddress& AAddress) {
+  if (AAddress.Failure || AAddress.IsLoopback)
+    return {};
+  TProxySetting setting = ReadProxySetting();
+  if (setting.Failure)
+    AAddress.Failure = setting.Failure;
+  // A system proxy of a form Windows does not write is said, not taken for no proxy.
+  else if (setting.Kind == TProxyKind::System)
+    if (TFailure failure = ReadSystemProxy().Failure)
+      AAddress.Failure = std::move(failure);
+  return setting;
+}
+
+TScopedDownloadProxy::TScopedDownloadProxy(const TProxySetting& ASetting, bool AServerIsLoopback) {
+  THTTPProxySettings& module = HTTPModuleSettings();
+  module.ProxyMode = kNoProxyMode;
+  if (AServerIsLoopback || ASetting.Failure || ASetting.Kind == TProxyKind::None)
+    return;
+  if (ASetting.Kind == TProxyKind::System) {
+    module.ProxyMode = kSystemProxyMode;
+    return;
+  }
+  module.ProxyAddress = ASetting.Address.Host;
+  module.ProxyPort = ASetting.Address.Port;
+  module.ProxyUser = ASetting.Address.User;
+  module.ProxyPassword = ASetting.Address.Password;
+  module.ProxyMode = kGivenProxyMode;
+}
+
+TScopedDownloadProxy::~TScopedDownloadProxy() {
+  THTTPProxySettings& module = HTTPModuleSettings();
+  module.ProxyMode = kNoProxyMode;
+  module.ProxyPort = 80;
+  // Swapping with empty strings frees their memory; clear() would keep it.
+  for (std::u16string* text : {&module.ProxyAddress, &module.ProxyUser, &module.ProxyPassword})
+    std::u16string().swap(*text);
+}
+
+} // namespace kalvor
