@@ -94,7 +94,7 @@ std::vector<std::u16string> ExpectedSelection(const std::u16string& AValues,
 void CheckPage(TKalvorAIEngine& AEngine, int32_t ALang) {
   const std::u16string page = AEngine.GetOptsUI(ALang);
   std::u16string items;
-  const auto list = OptionsPageItems(AEngine);
+  const auto list = OptionsPageItems(AEngine.Catalogue().Models(), AEngine.ServerManagesModels());
   for (size_t k = 0; k < list.size(); ++k) {
     const TOptionsItem& item = list[k];
     // No item text separates the host's answer, and each one is the text of one item only.
@@ -141,8 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   CheckPage(engine, 9);
   CheckPage(engine, 7);
   FUZZ_CHECK(engine.SetOptsValues(values));
-  FUZZ_CHECK(engine.SelectedModels() ==
-             ExpectedSelection(values, OptionsPageItems(engine), state.InstalledModels));
+  FUZZ_CHECK(
+      engine.SelectedModels() ==
+      ExpectedSelection(values,
+                        OptionsPageItems(engine.Catalogue().Models(), engine.ServerManagesModels()),
+                        state.InstalledModels));
   // A second answer replaces the first.
   FUZZ_CHECK(engine.SetOptsValues(u"1="));
   FUZZ_CHECK(engine.SelectedModels().empty());

@@ -1,12 +1,9 @@
-// The options page: the XML description of the model list, the user's choice, and the install
-// flow run on that choice.
+// The engine's options-page operations: the page's XML (items from install/OptionsItems.h), the
+// user's choice read back, and the install flow run on that choice.
 #include "kalvor/KalvorAIEngine.h"
 #include "kalvor/install/LocalizedText.h"
 #include "kalvor/install/OptionsItems.h"
 #include "kalvor/install/OptionsPageXml.h"
-#include "kalvor/models/ModelTables.h"
-
-#include "kalvor/models/DisplayNames.h"
 
 #include "engine/Text.h"
 
@@ -80,7 +77,7 @@ std::vector<std::u16string_view> SplitAt(std::u16string_view AText, char16_t ASe
 std::u16string TKalvorAIEngine::GetOptsUI(int32_t ALang) {
   std::u16string items;
   std::u16string states;
-  const auto list = OptionsPageItems(*this);
+  const auto list = OptionsPageItems(fCatalogue.Models(), ServerManagesModels());
   size_t textUnits = 0;
   for (const TOptionsItem& item : list)
     textUnits += item.Text.size() + 1;
@@ -120,7 +117,7 @@ bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
   }
   // Built once for the whole answer, so a long answer against a long list takes linear time.
   std::unordered_map<std::u16string, std::u16string> itemModels;
-  for (TOptionsItem& item : OptionsPageItems(*this))
+  for (TOptionsItem& item : OptionsPageItems(fCatalogue.Models(), ServerManagesModels()))
     itemModels.emplace(std::move(item.Text), std::move(item.ModelID));
   const TModelIDsByName byName(fCatalogue.Models());
   std::vector<std::u16string> selected;
@@ -134,28 +131,12 @@ bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
   return true;
 }
 
-TModelIDsByName::TModelIDsByName(const std::vector<TInstalledModel>& AInstalled) {
-  for (const auto& entry : AInstalled)
-    fInstalled.emplace(AsciiUpperText(entry.DisplayName), entry.ID);
-}
-
-std::u16string TModelIDsByName::ModelID(const std::u16string& AText) const {
-  // Installed models first, so a catalogue name whose model is installed maps to that model's own
-  // id and the install flow leaves it in place.
-  const auto installed = fInstalled.find(AsciiUpperText(AText));
-  if (installed != fInstalled.end())
-    return installed->second;
-  for (const auto& known : KnownModels)
-    if (SameTextAscii(known.DisplayName, AText))
-      return known.ID;
-  return AText;
-}
-
 // ConfigurePython is the host's name for the install flow; it stays as the host spells it.
 bool TKalvorAIEngine::ConfigurePython() {
   if (!HasUsableServerAddress())
     return false;
-  const TInstallFlow::TResult result = fInstall.Run(OptionsPageItems(*this));
+  const TInstallFlow::TResult result =
+      fInstall.Run(OptionsPageItems(fCatalogue.Models(), ServerManagesModels()));
   SetLastError(result.Failure);
   return result.Done;
 }

@@ -3,9 +3,9 @@
 // stopped when the host cancels. Runs on the host's thread; only Cancel comes from elsewhere.
 #pragma once
 
-#include "kalvor/ModuleState.h"
 #include "kalvor/install/ModelDownload.h"
 #include "kalvor/install/OptionsItems.h"
+#include "kalvor/install/ProgressState.h"
 #include "kalvor/server/ServerApi.h"
 #include "kalvor/server/ServerClient.h"
 
@@ -31,7 +31,7 @@ public:
   };
 
   // All MUST outlive the flow.
-  TInstallFlow(TModuleState& AState, TCatalogue& ACatalogue, TServerClient& AClient,
+  TInstallFlow(TProgressState& AState, TCatalogue& ACatalogue, TServerClient& AClient,
                const IServerApi& AApi, TLimits ALimits)
       : fState(AState), fCatalogue(ACatalogue), fClient(AClient), fApi(AApi), fLimits(ALimits),
         fDownload(AState) {}
@@ -59,7 +59,7 @@ private:
   TFailure Pull(const std::u16string& AModelID, const std::u16string& ATitle);
   void ReportProgress(int32_t APos, int32_t AMax, const std::u16string& ATitle) const;
 
-  TModuleState& fState;
+  TProgressState& fState;
   TCatalogue& fCatalogue;
   TServerClient& fClient;
   const IServerApi& fApi;

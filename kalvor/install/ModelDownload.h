@@ -3,7 +3,7 @@
 // and a cancel from any thread ends the transfer at once. It knows nothing of the catalogue.
 #pragma once
 
-#include "kalvor/ModuleState.h"
+#include "kalvor/install/ProgressState.h"
 #include "net/AnswerLimits.h"
 #include "platform/LineSplitter.h"
 
@@ -24,7 +24,7 @@ class TModelDownload {
 public:
   // AState gives the host's callback and the title shown while a model is pulled; it MUST
   // outlive this object.
-  explicit TModelDownload(const TModuleState& AState) : fState(AState) {}
+  explicit TModelDownload(const TProgressState& AState) : fState(AState) {}
 
   // Pulls AModelID by posting ABody (with AHeaderLines) to APullURL, reporting progress under
   // ATitle; blocks on the
@@ -49,7 +49,7 @@ private:
   bool OnBytes(std::string_view AChunk);
   void OnLine(std::string_view ALine);
 
-  const TModuleState& fState;
+  const TProgressState& fState;
   std::u16string fTitle; // of the running download
   TLineSplitter fLines{
       kMaxPullLineBytes}; // the one cursor over the stream: the unfinished line between reads

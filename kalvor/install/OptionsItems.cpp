@@ -1,6 +1,8 @@
 #include "kalvor/install/OptionsItems.h"
 
-#include "kalvor/KalvorAIEngine.h"
+#include "kalvor/models/Catalogue.h"
+#include "kalvor/models/DisplayNames.h"
+#include "kalvor/models/InstalledModels.h"
 #include "kalvor/models/ModelMatch.h"
 #include "kalvor/models/ModelTables.h"
 
@@ -62,11 +64,12 @@ void NumberRepeatedTexts(std::vector<TOptionsItem>& AItems) {
 
 } // namespace
 
-std::vector<TOptionsItem> OptionsPageItems(TKalvorAIEngine& AEngine) {
-  const auto& installed = AEngine.Catalogue().Models();
+std::vector<TOptionsItem> OptionsPageItems(const std::vector<TInstalledModel>& AInstalled,
+                                           bool AServerManagesModels) {
+  const auto& installed = AInstalled;
   std::vector<TOptionsItem> items;
   items.reserve(std::size(KnownModels) + installed.size());
-  if (!AEngine.ServerManagesModels()) {
+  if (!AServerManagesModels) {
     // Nothing can be installed from here: the page offers what the server has, each checked.
     for (size_t i = 0; i < installed.size(); ++i)
       items.push_back({ShownText(installed[i].DisplayName), installed[i].ID, true, {i}});
@@ -113,6 +116,23 @@ std::vector<TOptionsItem> OptionsPageItems(TKalvorAIEngine& AEngine) {
       items.push_back({ShownText(installed[i].DisplayName), installed[i].ID, true, {i}});
   NumberRepeatedTexts(items);
   return items;
+}
+
+TModelIDsByName::TModelIDsByName(const std::vector<TInstalledModel>& AInstalled) {
+  for (const auto& entry : AInstalled)
+    fInstalled.emplace(AsciiUpperText(entry.DisplayName), entry.ID);
+}
+
+std::u16string TModelIDsByName::ModelID(const std::u16string& AText) const {
+  // Installed models first, so a catalogue name whose model is installed maps to that model's own
+  // id and the install flow leaves it in place.
+  const auto installed = fInstalled.find(AsciiUpperText(AText));
+  if (installed != fInstalled.end())
+    return installed->second;
+  for (const auto& known : KnownModels)
+    if (SameTextAscii(known.DisplayName, AText))
+      return known.ID;
+  return AText;
 }
 
 } // namespace kalvor

@@ -13,7 +13,7 @@
 
 namespace kalvor {
 
-class TKalvorAIEngine;
+struct TInstalledModel;
 
 // The indexes of the installed models an item stands for: nearly always one, which is kept
 // without an allocation of its own (a page may list hundreds of thousands of models).
@@ -73,10 +73,10 @@ struct TOptionsItem {
   TModelIndexes Installed; // indexes into InstalledModels of the models it stands for
 };
 
-// The catalogue rows in table order, then every installed model the catalogue does not cover.
-std::vector<TOptionsItem> OptionsPageItems(TKalvorAIEngine& AEngine);
-
-struct TInstalledModel;
+// The catalogue rows in table order, then every installed model the catalogue does not cover;
+// AServerManagesModels false (nothing can be installed from here): the installed models alone.
+std::vector<TOptionsItem> OptionsPageItems(const std::vector<TInstalledModel>& AInstalled,
+                                           bool AServerManagesModels);
 
 // The model a text of the host's answer that is no item text stands for (a model id, an older
 // page's name): an installed model's display name, else a catalogue row's display name (ASCII

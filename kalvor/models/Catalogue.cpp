@@ -47,7 +47,7 @@ std::u16string Joined(const std::vector<TInstalledModel>& AModels,
 
 } // namespace
 
-TCatalogue::TCatalogue(TModuleState& AState, TServerClient& AClient, const IServerApi& AApi,
+TCatalogue::TCatalogue(TModelState& AState, TServerClient& AClient, const IServerApi& AApi,
                        TLimits ALimits, const std::atomic<bool>* AStop)
     : fState(AState), fClient(AClient), fApi(AApi), fLimits(ALimits), fStop(AStop) {}
 

@@ -4,7 +4,7 @@
 // background listing is taken in before anything reads the list, so no caller has to.
 #pragma once
 
-#include "kalvor/ModuleState.h"
+#include "kalvor/models/InstalledModels.h"
 
 #include "net/Failure.h"
 
@@ -33,7 +33,7 @@ public:
   // AState holds the list; AClient sends the synchronous listing, AApi says what a listing is;
   // AStop, when given, is the text operations' stop flag, which ends the wait for the first
   // listing. All MUST outlive the catalogue.
-  TCatalogue(TModuleState& AState, TServerClient& AClient, const IServerApi& AApi, TLimits ALimits,
+  TCatalogue(TModelState& AState, TServerClient& AClient, const IServerApi& AApi, TLimits ALimits,
              const std::atomic<bool>* AStop = nullptr);
   ~TCatalogue();
   TCatalogue(const TCatalogue&) = delete;
@@ -87,7 +87,7 @@ private:
   // Replaces the list with the names of a tags answer; unchanged when memory ran out.
   TFailure ReadListing(std::string_view AContent);
 
-  TModuleState& fState;
+  TModelState& fState;
   TServerClient& fClient;
   const IServerApi& fApi;
   TLimits fLimits;

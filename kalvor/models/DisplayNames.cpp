@@ -1,6 +1,6 @@
 #include "kalvor/models/DisplayNames.h"
 
-#include "kalvor/ModuleState.h"
+#include "kalvor/models/InstalledModels.h"
 #include "kalvor/models/ModelTables.h"
 
 #include "engine/Text.h"

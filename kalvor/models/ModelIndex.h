@@ -3,7 +3,7 @@
 // the list. Built from the list in one pass; the rules are the catalogue's, answered by lookups.
 #pragma once
 
-#include "kalvor/ModuleState.h"
+#include "kalvor/models/InstalledModels.h"
 #include "kalvor/models/ModelTables.h"
 
 #include <array>
