@@ -17,10 +17,10 @@ struct TInstalledModel;
 
 // The indexes of the installed models an item stands for: nearly always one, which is kept
 // without an allocation of its own (a page may list hundreds of thousands of models).
-class TModelIndexes {
+class TInstalledPositions {
 public:
-  TModelIndexes() = default;
-  TModelIndexes(std::initializer_list<size_t> AIndexes) {
+  TInstalledPositions() = default;
+  TInstalledPositions(std::initializer_list<size_t> AIndexes) {
     for (const size_t index : AIndexes)
       push_back(index);
   }
@@ -43,7 +43,8 @@ public:
 
   class TIterator {
   public:
-    TIterator(const TModelIndexes& AList, size_t APosition) : fList(AList), fPosition(APosition) {}
+    TIterator(const TInstalledPositions& AList, size_t APosition)
+        : fList(AList), fPosition(APosition) {}
     size_t operator*() const { return fList[fPosition]; }
     TIterator& operator++() {
       ++fPosition;
@@ -52,7 +53,7 @@ public:
     bool operator!=(const TIterator& AOther) const { return fPosition != AOther.fPosition; }
 
   private:
-    const TModelIndexes& fList;
+    const TInstalledPositions& fList;
     size_t fPosition;
   };
   TIterator begin() const { return {*this, 0}; }
@@ -68,9 +69,9 @@ struct TOptionsItem {
   // The display name as shown: never holds ";" or "|", which separate the host's answer, and no
   // two items have the same text. Not escaped for XML.
   std::u16string Text;
-  std::u16string ModelID;  // the model that checking this item chooses
-  bool Checked = false;    // shown checked: a model the entry stands for is installed
-  TModelIndexes Installed; // indexes into InstalledModels of the models it stands for
+  std::u16string ModelID;        // the model that checking this item chooses
+  bool Checked = false;          // shown checked: a model the entry stands for is installed
+  TInstalledPositions Installed; // indexes into InstalledModels of the models it stands for
 };
 
 // The catalogue rows in table order, then every installed model the catalogue does not cover;

@@ -7,7 +7,7 @@
 namespace kalvor {
 namespace {
 
-TEST(AnswerText, LeadingReasoningBlockIsDropped) {
+TEST(ReasoningBlocks, LeadingReasoningBlockIsDropped) {
   struct TCase {
     std::u16string Text;
     std::optional<std::u16string> Answer; // nullopt: nothing but reasoning
