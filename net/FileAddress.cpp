@@ -1,6 +1,7 @@
 #include "FileAddress.h"
 
 #include "PercentDecode.h"
+#include "platform/AsciiCase.h"
 #include "platform/FilePath.h"
 
 #include <fstream>
@@ -12,10 +13,6 @@ namespace {
 
 constexpr std::u16string_view kFilePrefix = u"file:///";
 constexpr size_t kBlockSize = 1024 * 1024;
-
-char16_t AsciiLower(char16_t AChar) {
-  return AChar >= u'A' && AChar <= u'Z' ? static_cast<char16_t>(AChar - u'A' + u'a') : AChar;
-}
 
 } // namespace
 

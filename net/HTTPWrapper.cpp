@@ -3,6 +3,7 @@
 #include "AnswerLimits.h"
 #include "FileAddress.h"
 #include "Transfer.h"
+#include "platform/TextReplace.h"
 #include "platform/Utf16.h"
 
 #include <algorithm>
@@ -28,14 +29,6 @@ int32_t KiB(int64_t ABytes) {
 
 std::u16string MessageOf(const std::exception& AFailure) {
   return Utf8ToUtf16(AFailure.what());
-}
-
-void ReplaceText(std::u16string& AText, std::u16string_view AFind, std::u16string_view AWith) {
-  if (AFind.empty())
-    return;
-  for (size_t at = AText.find(AFind); at != std::u16string::npos;
-       at = AText.find(AFind, at + AWith.size()))
-    AText.replace(at, AFind.size(), AWith);
 }
 
 TFailure Aborted() {
@@ -99,8 +92,8 @@ void THTTPWrapper::TImpl::UseProxy(const THTTPProxySettings& ASettings, bool AAn
 void THTTPWrapper::TImpl::NoteFailure(std::u16string AMessage) noexcept {
   try {
     // Proxy passwords must not reach a message the host may show or log.
-    ReplaceText(AMessage, AppliedPassword, u"***");
-    ReplaceText(AMessage, HTTPModuleSettings().ProxyPassword, u"***");
+    AMessage = ReplaceAll(AMessage, AppliedPassword, u"***");
+    AMessage = ReplaceAll(AMessage, HTTPModuleSettings().ProxyPassword, u"***");
     HTTPModuleSettings().HTTPLastError = std::move(AMessage);
   } catch (...) {
     HTTPModuleSettings().HTTPLastError.clear();

@@ -2,6 +2,7 @@
 
 #include "ProxyAddress.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/Registry.h"
 #include "platform/Utf16.h"
 
@@ -31,17 +32,6 @@ std::u16string_view Trimmed(std::u16string_view AText) {
   return AText;
 }
 
-bool SameAscii(std::u16string_view A, std::u16string_view B) {
-  if (A.size() != B.size())
-    return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    const char16_t a = A[i] >= u'A' && A[i] <= u'Z' ? A[i] + 32 : A[i];
-    if (a != B[i])
-      return false;
-  }
-  return true;
-}
-
 TSystemProxy Refused(std::u16string_view AValue, const std::u16string& AWhy) {
   TSystemProxy proxy;
   proxy.Failure = {TFailureKind::BadAddress,
@@ -68,7 +58,7 @@ TSystemProxy ParseProxyServerValue(std::u16string_view AValue) {
       const size_t equals = entry.find(u'=');
       if (equals == std::u16string_view::npos)
         return Refused(AValue, u"each entry of a list per scheme must read scheme=host:port.");
-      if (!found && SameAscii(Trimmed(entry.substr(0, equals)), u"http")) {
+      if (!found && SameTextAscii(Trimmed(entry.substr(0, equals)), u"http")) {
         server = Trimmed(entry.substr(equals + 1));
         found = true;
       }

@@ -12,6 +12,7 @@
 #include "kalvor/server/ServerApi.h"
 #include "kalvor/server/ServerClient.h"
 
+#include "kalvor/models/LatestTag.h"
 #include "platform/Worker.h"
 
 #include <algorithm>
@@ -22,8 +23,6 @@
 namespace kalvor {
 
 namespace {
-
-constexpr char16_t kLatestTag[] = u":latest";
 
 std::u16string_view StripLatestTag(std::u16string_view AName) {
   return AName.substr(0, AName.find(kLatestTag));

@@ -4,12 +4,11 @@
 #include "kalvor/models/ModelTables.h"
 
 #include "engine/Text.h"
+#include "kalvor/models/LatestTag.h"
 
 namespace kalvor {
 
 namespace {
-
-constexpr char16_t kLatestTag[] = u":latest";
 
 // Each row under its id and its ":latest" form; the first row that names a key keeps it.
 const std::unordered_map<std::u16string, const char16_t*>& KnownNames() {
@@ -20,7 +19,7 @@ const std::unordered_map<std::u16string, const char16_t*>& KnownNames() {
     for (const auto& known : KnownModels) {
       const std::u16string key = AsciiUpperText(known.ID);
       map.emplace(key, known.DisplayName);
-      map.emplace(AsciiUpperText(key + kLatestTag), known.DisplayName);
+      map.emplace(AsciiUpperText(key + std::u16string(kLatestTag)), known.DisplayName);
     }
     return map;
   }();
@@ -28,13 +27,6 @@ const std::unordered_map<std::u16string, const char16_t*>& KnownNames() {
 }
 
 } // namespace
-
-std::u16string AsciiUpperText(std::u16string_view AText) {
-  std::u16string upper(AText);
-  for (char16_t& c : upper)
-    c = AsciiUpper(c);
-  return upper;
-}
 
 const char16_t* KnownDisplayName(std::u16string_view AModelID) {
   const auto& names = KnownNames();

@@ -3,6 +3,8 @@
 // ":" turned into a space. Lookups are hashed, so naming a long list takes linear time.
 #pragma once
 
+#include "platform/AsciiCase.h"
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,8 +34,5 @@ struct TInstalledModel;
 
 // The entries of a listing in answer order, each named seeing the entries before it.
 std::vector<TInstalledModel> NamedModels(std::vector<std::u16string> AIDs);
-
-// The id with ASCII a-z mapped onto A-Z: the key under which ids equal "case-insensitively" meet.
-std::u16string AsciiUpperText(std::u16string_view AText);
 
 } // namespace kalvor

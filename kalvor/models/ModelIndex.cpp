@@ -3,14 +3,13 @@
 #include "kalvor/models/Catalogue.h"
 
 #include "engine/Text.h"
+#include "kalvor/models/LatestTag.h"
 
 #include <algorithm>
 
 namespace kalvor {
 
 namespace {
-
-constexpr std::u16string_view kLatest = u":latest";
 
 std::u16string Reversed(std::u16string_view AText) {
   return std::u16string(AText.rbegin(), AText.rend());
@@ -55,8 +54,8 @@ TModelIndex::TModelIndex(const std::vector<TInstalledModel>& AModels) {
     if (colon != std::u16string_view::npos && colon > 0 &&
         fTaggedName.emplace(id.substr(0, colon), i).second)
       fTaggedLengths.push_back(colon);
-    for (size_t at = id.find(kLatest); at != std::u16string_view::npos;
-         at = id.find(kLatest, at + 1))
+    for (size_t at = id.find(kLatestTag); at != std::u16string_view::npos;
+         at = id.find(kLatestTag, at + 1))
       fBeforeLatest.push_back(Reversed(id.substr(0, at)));
     fVisionBase.emplace(BaseModelName(id), i);
     if (fFirstVision == kNone && SupportsVision(AModels[i].ID))

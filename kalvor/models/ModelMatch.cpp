@@ -8,7 +8,8 @@
 namespace kalvor {
 
 bool EntryProvidesModel(std::u16string_view AEntryID, std::u16string_view AModelID) {
-  return AEntryID == AModelID || ContainsText(AEntryID, std::u16string(AModelID) + u":latest");
+  return AEntryID == AModelID ||
+         ContainsText(AEntryID, std::u16string(AModelID).append(kLatestTag));
 }
 
 TProvidedModels::TProvidedModels(const std::vector<std::u16string>& AWanted) {

@@ -2,6 +2,8 @@
 // catalogue, the options page and the install flow all apply it.
 #pragma once
 
+#include "kalvor/models/LatestTag.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -41,10 +43,6 @@ private:
   std::unordered_set<std::u16string> fProvided;
 };
 
-namespace detail {
-inline constexpr std::u16string_view kLatest = u":latest";
-} // namespace detail
-
 template <class F>
 inline bool TProvidedModels::ForEachProvided(std::u16string_view AEntryID, F&& AFound) const {
   if (fWanted.empty())
@@ -53,8 +51,8 @@ inline bool TProvidedModels::ForEachProvided(std::u16string_view AEntryID, F&& A
     return true;
   // A wanted id W is provided when W followed by ":latest" occurs in the entry: W is one of the
   // texts that end where a ":latest" begins.
-  for (size_t at = AEntryID.find(detail::kLatest); at != std::u16string_view::npos;
-       at = AEntryID.find(detail::kLatest, at + 1))
+  for (size_t at = AEntryID.find(kLatestTag); at != std::u16string_view::npos;
+       at = AEntryID.find(kLatestTag, at + 1))
     for (const size_t length : fLengths) {
       if (length > at)
         break;

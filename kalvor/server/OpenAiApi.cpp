@@ -1,5 +1,6 @@
 #include "kalvor/server/OpenAiApi.h"
 
+#include "platform/AsciiCase.h"
 #include "json/CompletionAnswer.h"
 
 namespace kalvor {
@@ -57,11 +58,7 @@ std::u16string LowerErrorText(const TServerResult& AResult, int32_t AStatus) {
   TTextAnswer answer;
   if (ReadCompletionAnswer(AResult.Body, answer))
     return {};
-  std::u16string error = std::move(answer.Error);
-  for (char16_t& unit : error)
-    if (unit >= u'A' && unit <= u'Z')
-      unit = static_cast<char16_t>(unit + 32);
-  return error;
+  return AsciiLowerText(answer.Error);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kalvor/text/ContextWindow.h"
 
+#include "kalvor/models/LatestTag.h"
 #include "kalvor/server/ServerApi.h"
 #include "kalvor/server/ServerClient.h"
 
@@ -13,13 +14,11 @@ namespace {
 constexpr int64_t kTokensPerMessage = 8;
 constexpr int64_t kTokensPerRequest = 32;
 
-constexpr char16_t kLatestTag[] = u":latest";
-
 // The names a server may list a model under: as asked, and with the tag it implies.
 std::vector<std::u16string> NamesOf(const std::u16string& AModel) {
   std::vector<std::u16string> names{AModel};
   if (AModel.find(u':') == std::u16string::npos)
-    names.push_back(AModel + kLatestTag);
+    names.push_back(AModel + std::u16string(kLatestTag));
   return names;
 }
 

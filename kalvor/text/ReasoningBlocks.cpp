@@ -1,4 +1,5 @@
 #include "kalvor/text/ReasoningBlocks.h"
+#include "platform/AsciiCase.h"
 
 #include <string_view>
 
@@ -11,14 +12,6 @@ constexpr std::u16string_view kClose = u"</think";
 
 bool IsSpace(char16_t AChar) {
   return AChar <= 32;
-}
-
-std::u16string AsciiLower(const std::u16string& AText) {
-  std::u16string lower(AText);
-  for (char16_t& c : lower)
-    if (c >= u'A' && c <= u'Z')
-      c = static_cast<char16_t>(c - u'A' + u'a');
-  return lower;
 }
 
 size_t SkipSpace(std::u16string_view AText, size_t AAt) {
@@ -66,7 +59,7 @@ TTag FindTag(std::u16string_view ALower, std::u16string_view AName, size_t AFrom
 } // namespace
 
 std::optional<std::u16string> ReplyWithoutReasoning(std::u16string AText) {
-  const std::u16string lower = AsciiLower(AText);
+  const std::u16string lower = AsciiLowerText(AText);
   size_t answer = SkipSpace(lower, 0);
   // A template that opens the block in the prompt leaves only its end in the answer: a closing tag
   // with no opening tag before it ends reasoning that began with the answer.
