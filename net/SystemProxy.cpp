@@ -1,5 +1,6 @@
 #include "SystemProxy.h"
 
+#include "AnswerLimits.h"
 #include "ProxyAddress.h"
 
 #include "platform/AsciiCase.h"
@@ -12,7 +13,6 @@ namespace {
 
 constexpr std::u16string_view kInternetSettingsKey =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-constexpr size_t kQuotedValueUnits = 200;
 
 // The end of the entry that starts at AFrom: the first ";" not escaped by three backslashes,
 // or the end of the text.

@@ -31,26 +31,20 @@ TServerClient::TServerClient(TServerClientSettings ASettings,
 TServerClient::~TServerClient() = default;
 
 const TServerAddress& TServerClient::Address() {
-  if (!fSettings.Address) {
-    fSettings.Address = fReadAddress ? fReadAddress() : ReadServerAddress();
-    if (!fSettings.Api)
-      fSettings.Api = ReadApiChoice();
-    ApplyApiChoice(*fSettings.Api, *fSettings.Address);
-    fSettings.Key = ReadApiKeySetting();
-    // A key that cannot be used fails every request, as an address that cannot.
-    if (fSettings.Key.Failure && !fSettings.Address->Failure) {
-      fSettings.Address->Failure = fSettings.Key.Failure;
-      fSettings.Address->BaseURL.clear();
-    }
-    fSettings.KeepAlive = ReadKeepAliveSetting();
-    if (fSettings.KeepAlive.Failure && !fSettings.Address->Failure) {
-      fSettings.Address->Failure = fSettings.KeepAlive.Failure;
-      fSettings.Address->BaseURL.clear();
-    }
-    fSettings.Proxy = ReadProxyFor(*fSettings.Address);
-    UseAddress();
-  }
+  if (!fSettings.Address)
+    ReadSettings();
   return *fSettings.Address;
+}
+
+void TServerClient::ReadSettings() {
+  TServerSettings read =
+      ReadServerSettings(fReadAddress ? fReadAddress() : ReadServerAddress(), fSettings.Api);
+  fSettings.Address = std::move(read.Address);
+  fSettings.Api = std::move(read.Api);
+  fSettings.Key = std::move(read.Key);
+  fSettings.KeepAlive = std::move(read.KeepAlive);
+  fSettings.Proxy = std::move(read.Proxy);
+  UseAddress();
 }
 
 void TServerClient::UseAddress() {

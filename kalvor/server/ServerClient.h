@@ -4,11 +4,7 @@
 // what the result means and sets the engine's error text once, from it.
 #pragma once
 
-#include "kalvor/settings/ApiChoice.h"
-#include "kalvor/settings/ApiKeySetting.h"
-#include "kalvor/settings/KeepAliveSetting.h"
-#include "kalvor/settings/ProxySetting.h"
-#include "kalvor/settings/ServerAddress.h"
+#include "kalvor/settings/ServerSettings.h"
 
 #include "net/Failure.h"
 #include "net/RESTClient.h"
@@ -109,6 +105,8 @@ public:
   TServerClientSettings SettingsForWorker();
 
 private:
+  // Every setting not given, read together (ReadServerSettings), then UseAddress.
+  void ReadSettings();
   // The base address and the proxy of the transfer, from the address and proxy settings.
   void UseAddress();
 

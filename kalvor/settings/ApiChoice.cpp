@@ -8,7 +8,6 @@ namespace kalvor {
 
 namespace {
 
-constexpr size_t kQuotedValueUnits = 200;
 constexpr std::u16string_view kNativeSuffix = u"/api";
 constexpr std::u16string_view kOpenAiSuffix = u"/v1";
 
@@ -30,25 +29,17 @@ TApiChoice ParseApiChoice(std::u16string_view AValue, TApiChoiceSource ASource) 
     choice.Kind = TServerApiKind::OpenAi;
     return choice;
   }
-  return Refused(ASource, u"The server API \"" + CutText(AValue, kQuotedValueUnits) +
-                              u"\" set in " + ApiChoiceSourceName(ASource) +
+  return Refused(ASource, u"The server API " + QuotedSettingValue(AValue) + u" set in " +
+                              ApiChoiceSourceName(ASource) +
                               u" is not known: use \"kalvor\" or \"openai\".");
 }
 
 TApiChoice RegistryApiChoice(const std::optional<TRegistryValue>& AValue) {
-  if (!AValue || (AValue->IsText && AValue->Text.empty()))
-    return {};
-  const std::u16string reason = RegistryTextProblem(*AValue, kApiValue, u"the server API");
-  if (reason.empty())
-    return ParseApiChoice(AValue->Text, TApiChoiceSource::Registry);
-  return Refused(TApiChoiceSource::Registry, reason);
+  return SettingFrom(RegistrySettingText(kApiNames, AValue), TApiChoice(), ParseApiChoice, Refused);
 }
 
 TApiChoice ReadApiChoice() {
-  if (const auto environment = ReadEnvironmentVariable(kApiVariable);
-      environment && !environment->empty())
-    return ParseApiChoice(*environment, TApiChoiceSource::Environment);
-  return RegistryApiChoice(ReadUserRegistryValue(kServerAddressKey, kApiValue));
+  return SettingFrom(ReadSettingText(kApiNames), TApiChoice(), ParseApiChoice, Refused);
 }
 
 void ApplyApiChoice(const TApiChoice& AChoice, TServerAddress& AAddress) {
@@ -73,15 +64,7 @@ std::u16string ApiKindText(TServerApiKind AKind) {
 }
 
 std::u16string ApiChoiceSourceName(TApiChoiceSource ASource) {
-  switch (ASource) {
-  case TApiChoiceSource::Environment:
-    return kApiVariable;
-  case TApiChoiceSource::Registry:
-    return SettingRegistryValueName(kApiValue);
-  case TApiChoiceSource::Default:
-    break;
-  }
-  return u"the built-in default";
+  return SettingSourceName(kApiNames, ASource);
 }
 
 } // namespace kalvor

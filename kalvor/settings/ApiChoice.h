@@ -16,10 +16,11 @@
 namespace kalvor {
 
 enum class TServerApiKind { Kalvor, OpenAi };
-enum class TApiChoiceSource { Default, Environment, Registry };
+using TApiChoiceSource = TSettingSource;
 
 inline constexpr char16_t kApiVariable[] = u"KALVOR_API";
 inline constexpr char16_t kApiValue[] = u"Api"; // under the server address's key
+inline constexpr TSettingNames kApiNames{kApiVariable, kApiValue, u"the server API"};
 
 struct TApiChoice {
   TServerApiKind Kind = TServerApiKind::Kalvor;

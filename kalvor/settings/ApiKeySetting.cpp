@@ -109,14 +109,13 @@ TApiKeySetting RegistryApiKeySetting(const std::optional<TRegistryValue>& AValue
 }
 
 TApiKeySetting ReadApiKeySetting() {
-  if (auto environment = ReadEnvironmentVariable(kApiKeyVariable);
-      environment && !environment->empty()) {
+  if (auto environment = SettingEnvironmentText(kApiKeyNames)) {
     std::string key = Utf16ToUtf8(*environment);
     TApiKeySetting setting = ParseApiKey(key, TApiKeySource::Environment);
     Wipe(key);
     return setting;
   }
-  return RegistryApiKeySetting(ReadUserRegistryValue(kServerAddressKey, kApiKeyValue));
+  return RegistryApiKeySetting(ReadSettingRegistryValue(kApiKeyNames));
 }
 
 std::string AuthorizationHeaderValue(const TApiKeySetting& ASetting) {

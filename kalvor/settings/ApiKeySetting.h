@@ -4,6 +4,8 @@
 // where the value is, never what it holds. Nothing here sends anything.
 #pragma once
 
+#include "kalvor/settings/SettingReader.h"
+
 #include "net/Failure.h"
 #include "platform/Registry.h"
 
@@ -18,6 +20,8 @@ enum class TApiKeySource { None, Environment, RegistryPlain, RegistryProtected }
 
 inline constexpr char16_t kApiKeyVariable[] = u"KALVOR_API_KEY";
 inline constexpr char16_t kApiKeyValue[] = u"ApiKey"; // under the server address's key
+// Read by the one setting reader; the registry value may also be protected (REG_BINARY).
+inline constexpr TSettingNames kApiKeyNames{kApiKeyVariable, kApiKeyValue, u"the API key"};
 // Real keys are a few hundred characters; anything past this is refused, never carried.
 inline constexpr size_t kMaxApiKeyLength = 16 * 1024;
 

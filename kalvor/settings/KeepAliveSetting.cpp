@@ -10,7 +10,6 @@ namespace kalvor {
 
 namespace {
 
-constexpr size_t kQuotedValueUnits = 200;
 // More digits than any sensible duration needs, and few enough that a number of seconds is
 // written exactly.
 constexpr size_t kMaxDigits = 15;
@@ -88,27 +87,20 @@ TKeepAliveSetting ParseKeepAlive(std::u16string_view AValue, TKeepAliveSource AS
     setting.Value = TKeepAlive{std::u16string(AValue), 0};
     return setting;
   }
-  return Refused(ASource, u"The keep-alive time \"" + CutText(AValue, kQuotedValueUnits) +
-                              u"\" set in " + KeepAliveSourceName(ASource) +
+  return Refused(ASource, u"The keep-alive time " + QuotedSettingValue(AValue) + u" set in " +
+                              KeepAliveSourceName(ASource) +
                               u" cannot be read: use a duration such as \"30m\" or \"1h30m\", "
                               u"or a whole number of seconds such as \"600\" (\"-1\": always).");
 }
 
 TKeepAliveSetting RegistryKeepAlive(const std::optional<TRegistryValue>& AValue) {
-  if (!AValue || (AValue->IsText && AValue->Text.empty()))
-    return {};
-  const std::u16string reason =
-      RegistryTextProblem(*AValue, kKeepAliveValue, u"the keep-alive time");
-  if (reason.empty())
-    return ParseKeepAlive(AValue->Text, TKeepAliveSource::Registry);
-  return Refused(TKeepAliveSource::Registry, reason);
+  return SettingFrom(RegistrySettingText(kKeepAliveNames, AValue), TKeepAliveSetting(),
+                     ParseKeepAlive, Refused);
 }
 
 TKeepAliveSetting ReadKeepAliveSetting() {
-  if (const auto environment = ReadEnvironmentVariable(kKeepAliveVariable);
-      environment && !environment->empty())
-    return ParseKeepAlive(*environment, TKeepAliveSource::Environment);
-  return RegistryKeepAlive(ReadUserRegistryValue(kServerAddressKey, kKeepAliveValue));
+  return SettingFrom(ReadSettingText(kKeepAliveNames), TKeepAliveSetting(), ParseKeepAlive,
+                     Refused);
 }
 
 std::u16string KeepAliveSettingText(const TKeepAliveSetting& ASetting) {
@@ -123,15 +115,7 @@ std::u16string KeepAliveSettingText(const TKeepAliveSetting& ASetting) {
 }
 
 std::u16string KeepAliveSourceName(TKeepAliveSource ASource) {
-  switch (ASource) {
-  case TKeepAliveSource::Environment:
-    return kKeepAliveVariable;
-  case TKeepAliveSource::Registry:
-    return SettingRegistryValueName(kKeepAliveValue);
-  case TKeepAliveSource::Default:
-    break;
-  }
-  return u"the built-in default";
+  return SettingSourceName(kKeepAliveNames, ASource);
 }
 
 } // namespace kalvor

@@ -5,6 +5,8 @@
 // neither form is kept as a failure that quotes it, and every server operation then fails with it.
 #pragma once
 
+#include "kalvor/settings/SettingReader.h"
+
 #include "net/Failure.h"
 #include "platform/Registry.h"
 
@@ -15,10 +17,12 @@
 
 namespace kalvor {
 
-enum class TKeepAliveSource { Default, Environment, Registry };
+using TKeepAliveSource = TSettingSource;
 
 inline constexpr char16_t kKeepAliveVariable[] = u"KALVOR_KEEP_ALIVE";
 inline constexpr char16_t kKeepAliveValue[] = u"KeepAlive"; // under the server address's key
+inline constexpr TSettingNames kKeepAliveNames{kKeepAliveVariable, kKeepAliveValue,
+                                               u"the keep-alive time"};
 
 // The value as the server reads it: a duration text goes as a JSON string, a number of seconds
 // as a JSON number.

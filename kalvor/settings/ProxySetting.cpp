@@ -14,8 +14,6 @@ namespace kalvor {
 
 namespace {
 
-constexpr size_t kQuotedValueUnits = 200;
-
 // HTTPModuleSettings().ProxyMode: 0 no proxy, 2 the system's, 1 (any other) as set here.
 constexpr uint8_t kNoProxyMode = 0;
 constexpr uint8_t kGivenProxyMode = 1;
@@ -39,40 +37,33 @@ TProxySetting ParseProxySetting(std::u16string_view AValue, TProxySource ASource
     return setting;
   }
   setting.Failure = {TFailureKind::BadAddress,
-                     u"The proxy \"" + CutText(MaskProxyPassword(AValue), kQuotedValueUnits) +
-                         u"\" set in " + ProxySourceName(ASource) + u" cannot be used: " + whyNot};
+                     u"The proxy " + QuotedSettingValue(MaskProxyPassword(AValue)) + u" set in " +
+                         ProxySourceName(ASource) + u" cannot be used: " + whyNot};
   return setting;
 }
 
+namespace {
+
+TProxySetting Refused(TProxySource ASource, std::u16string AReason) {
+  TProxySetting setting;
+  setting.Source = ASource;
+  setting.Failure = {TFailureKind::BadAddress, std::move(AReason)};
+  return setting;
+}
+
+} // namespace
+
 TProxySetting ReadProxySetting() {
-  if (const auto environment = ReadEnvironmentVariable(kProxyVariable);
-      environment && !environment->empty())
-    return ParseProxySetting(*environment, TProxySource::Environment);
-  return RegistryProxySetting(ReadUserRegistryValue(kServerAddressKey, kProxyValue));
+  return SettingFrom(ReadSettingText(kProxyNames), TProxySetting(), ParseProxySetting, Refused);
 }
 
 TProxySetting RegistryProxySetting(const std::optional<TRegistryValue>& AValue) {
-  if (!AValue || (AValue->IsText && AValue->Text.empty()))
-    return {};
-  const std::u16string reason = RegistryTextProblem(*AValue, kProxyValue, u"the proxy");
-  if (reason.empty())
-    return ParseProxySetting(AValue->Text, TProxySource::Registry);
-  TProxySetting setting;
-  setting.Source = TProxySource::Registry;
-  setting.Failure = {TFailureKind::BadAddress, reason};
-  return setting;
+  return SettingFrom(RegistrySettingText(kProxyNames, AValue), TProxySetting(), ParseProxySetting,
+                     Refused);
 }
 
 std::u16string ProxySourceName(TProxySource ASource) {
-  switch (ASource) {
-  case TProxySource::Environment:
-    return kProxyVariable;
-  case TProxySource::Registry:
-    return SettingRegistryValueName(kProxyValue);
-  case TProxySource::Default:
-    break;
-  }
-  return u"the built-in default";
+  return SettingSourceName(kProxyNames, ASource);
 }
 
 std::u16string ProxySettingText(const TProxySetting& ASetting) {

@@ -4,6 +4,8 @@
 // be used is kept as a failure that quotes it with its password masked.
 #pragma once
 
+#include "kalvor/settings/SettingReader.h"
+
 #include "net/Failure.h"
 #include "net/ProxyAddress.h"
 #include "platform/Registry.h"
@@ -15,10 +17,11 @@
 namespace kalvor {
 
 enum class TProxyKind { None, System, Address };
-enum class TProxySource { Default, Environment, Registry };
+using TProxySource = TSettingSource;
 
 inline constexpr char16_t kProxyVariable[] = u"KALVOR_PROXY";
 inline constexpr char16_t kProxyValue[] = u"Proxy"; // under the server address's key
+inline constexpr TSettingNames kProxyNames{kProxyVariable, kProxyValue, u"the proxy"};
 
 struct TProxySetting {
   TProxyKind Kind = TProxyKind::None;

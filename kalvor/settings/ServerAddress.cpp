@@ -20,7 +20,6 @@ namespace {
 
 constexpr char16_t kServerPort[] = u"11434";
 constexpr char16_t kPathSuffix[] = u"/api";
-constexpr size_t kQuotedValueUnits = 200;
 
 bool IsLetter(char16_t C) {
   return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z');
@@ -229,9 +228,8 @@ TServerAddress ParseServerAddress(std::u16string_view AValue, TServerAddressSour
   if (!reason.empty()) {
     address.IsLoopback = false;
     address.Failure = {TFailureKind::BadAddress,
-                       u"The model server address \"" + CutText(AValue, kQuotedValueUnits) +
-                           u"\" set in " + ServerAddressSourceName(ASource) + u" cannot be used: " +
-                           reason};
+                       u"The model server address " + QuotedSettingValue(AValue) + u" set in " +
+                           ServerAddressSourceName(ASource) + u" cannot be used: " + reason};
     return address;
   }
   address.Host = parsed.Host;
@@ -251,26 +249,28 @@ TServerAddress ChooseServerAddress(const std::optional<std::u16string>& AEnviron
   return TServerAddress::Default();
 }
 
+namespace {
+
+TServerAddress Refused(TServerAddressSource ASource, std::u16string AReason) {
+  TServerAddress address;
+  address.Source = ASource;
+  address.IsLoopback = false;
+  address.Failure = {TFailureKind::BadAddress, std::move(AReason)};
+  return address;
+}
+
+TServerAddress FromText(const TSettingText& AText) {
+  return SettingFrom(AText, TServerAddress::Default(), ParseServerAddress, Refused);
+}
+
+} // namespace
+
 TServerAddress ReadServerAddress() {
-  const auto environment = ReadEnvironmentVariable(kServerAddressVariable);
-  // The registry is not read when the environment decides.
-  if (environment && !environment->empty())
-    return ChooseServerAddress(environment, std::nullopt);
-  return RegistryServerAddress(ReadUserRegistryValue(kServerAddressKey, kServerAddressValue));
+  return FromText(ReadSettingText(kServerAddressNames));
 }
 
 TServerAddress RegistryServerAddress(const std::optional<TRegistryValue>& AValue) {
-  if (!AValue || (AValue->IsText && AValue->Text.empty()))
-    return TServerAddress::Default();
-  const std::u16string reason =
-      RegistryTextProblem(*AValue, kServerAddressValue, u"the model server address");
-  if (reason.empty())
-    return ChooseServerAddress(std::nullopt, AValue->Text);
-  TServerAddress address;
-  address.Source = TServerAddressSource::Registry;
-  address.IsLoopback = false;
-  address.Failure = {TFailureKind::BadAddress, reason};
-  return address;
+  return FromText(RegistrySettingText(kServerAddressNames, AValue));
 }
 
 std::u16string NamingServer(std::u16string_view AText, std::u16string_view ABaseURL) {
@@ -281,39 +281,7 @@ std::u16string NamingServer(std::u16string_view AText, std::u16string_view ABase
 }
 
 std::u16string ServerAddressSourceName(TServerAddressSource ASource) {
-  switch (ASource) {
-  case TServerAddressSource::Environment:
-    return kServerAddressVariable;
-  case TServerAddressSource::Registry:
-    return SettingRegistryValueName(kServerAddressValue);
-  case TServerAddressSource::Default:
-    break;
-  }
-  return u"the built-in default";
-}
-
-namespace {
-
-std::u16string RegistryValuePath(std::u16string_view AName) {
-  return u"registry value HKEY_CURRENT_USER\\" + std::u16string(kServerAddressKey) + u"\\" +
-         std::u16string(AName);
-}
-
-} // namespace
-
-std::u16string SettingRegistryValueName(std::u16string_view AValue) {
-  return u"the " + RegistryValuePath(AValue);
-}
-
-std::u16string RegistryTextProblem(const TRegistryValue& AValue, std::u16string_view AName,
-                                   std::u16string_view AWhat) {
-  const std::u16string value = u"The " + RegistryValuePath(AName);
-  const std::u16string what(AWhat);
-  if (!AValue.IsText)
-    return value + u" is of type " + AValue.Type + u"; " + what + u" must be a text (REG_SZ).";
-  if (AValue.Text.find(u'\0') != std::u16string::npos)
-    return value + u" holds a NUL character; " + what + u" must be one text without it.";
-  return {};
+  return SettingSourceName(kServerAddressNames, ASource);
 }
 
 } // namespace kalvor

@@ -3,6 +3,8 @@
 // pure function; only ReadServerAddress looks at the system. Nothing here sends anything.
 #pragma once
 
+#include "kalvor/settings/SettingReader.h"
+
 #include "net/Failure.h"
 #include "platform/Registry.h"
 
@@ -12,11 +14,12 @@
 
 namespace kalvor {
 
-enum class TServerAddressSource { Default, Environment, Registry };
+using TServerAddressSource = TSettingSource;
 
 inline constexpr char16_t kServerAddressVariable[] = u"KALVOR_HOST";
-inline constexpr char16_t kServerAddressKey[] = u"Software\\Kalvor\\Plugin";
 inline constexpr char16_t kServerAddressValue[] = u"Host";
+inline constexpr TSettingNames kServerAddressNames{kServerAddressVariable, kServerAddressValue,
+                                                   u"the model server address"};
 
 struct TServerAddress {
   std::u16string BaseURL; // "http://127.0.0.1:11434/api"; empty when Failure is set
@@ -51,16 +54,6 @@ TServerAddress RegistryServerAddress(const std::optional<TRegistryValue>& AValue
 // ChooseServerAddress with KALVOR_HOST and HKEY_CURRENT_USER\Software\Kalvor\Plugin\Host. Reads
 // the environment and the registry: MUST NOT run under the loader lock (DllMain).
 TServerAddress ReadServerAddress();
-
-// "the registry value HKEY_CURRENT_USER\Software\Kalvor\Plugin\<AValue>": where a setting kept
-// beside Host lives, as a message names it.
-std::u16string SettingRegistryValueName(std::u16string_view AValue);
-
-// Why AValue, the registry value AName beside Host, cannot be read as a setting's one text: "The
-// registry value ...\<AName> is of type REG_DWORD; <AWhat> must be a text (REG_SZ)."; empty when
-// it can.
-std::u16string RegistryTextProblem(const TRegistryValue& AValue, std::u16string_view AName,
-                                   std::u16string_view AWhat);
 
 // ATextOfAFailure with " (the server at ABaseURL)" added unless it already names ABaseURL; as it is
 // when ABaseURL is empty (an address that cannot be used). A request's failure names the server it
