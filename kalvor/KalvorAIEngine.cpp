@@ -46,15 +46,15 @@ TKalvorAIEngine::TKalvorAIEngine() : TKalvorAIEngine(TKalvorEngineSettings{}) {}
 TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
     : fState(ASettings.State ? ASettings.State : &GlobalModuleState()),
       fClient(ClientSettings(ASettings), ASettings.ReadAddress),
-      fCatalogue(*fState, fClient, fApi,
+      fCatalogue(*fState, fClient,
                  {ASettings.ListingSilenceLimit, ASettings.BackgroundListingSilenceLimit},
                  &fExecCancelled),
-      fText(fApi, fClient, fCatalogue, fContextWindow, *fState->TranslationMemory, fExecCancelled,
+      fText(fClient, fCatalogue, fContextWindow, *fState->TranslationMemory, fExecCancelled,
             ASettings.LoadingWaitLimit),
-      fConnection(fClient, fApi, fCatalogue, ServerProgram(ASettings),
+      fConnection(fClient, fCatalogue, ServerProgram(ASettings),
                   ASettings.LaunchProgram.empty() ? ServerProgram(ASettings)
                                                   : ASettings.LaunchProgram),
-      fInstall(*fState, fCatalogue, fClient, fApi,
+      fInstall(*fState, fCatalogue, fClient,
                {ASettings.PullSilenceLimit, ASettings.DeleteSilenceLimit}) {}
 
 TKalvorAIEngine::~TKalvorAIEngine() = default;

@@ -8,7 +8,6 @@
 #include "kalvor/ServerConnection.h"
 #include "kalvor/install/InstallFlow.h"
 #include "kalvor/models/Catalogue.h"
-#include "kalvor/server/ServerApiSwitch.h"
 #include "kalvor/server/ServerClient.h"
 #include "kalvor/settings/ServerAddress.h"
 #include "kalvor/text/ComplexAction.h"
@@ -158,7 +157,7 @@ public:
   TCatalogue& Catalogue() { return fCatalogue; }
   // False when the server's API has no downloads or deletions (the options page then offers
   // only what the server has).
-  bool ServerManagesModels() const { return fApi.ManagesModels(); }
+  bool ServerManagesModels() { return fClient.Api().Capabilities().Models != nullptr; }
 
   // --- Errors: LastError is written here only ---
   // A key the server echoes back is masked: it never reaches the host.
@@ -202,14 +201,11 @@ private:
   TModuleState* fState;
   // The one client every request of the host's thread goes through.
   TServerClient fClient;
-  // What the server is asked and how its answers read, in the API the client's settings name;
-  // every part builds its requests here.
-  TServerApiSwitch fApi{fClient};
-  TCatalogue fCatalogue; // after the state, the API and the client it uses
+  TCatalogue fCatalogue; // after the state and the client it uses
   // Set by CancelExecTask, from any thread, before it cancels the running request; emptied when
   // a text operation starts. A cancel between two requests of one operation is not lost.
   std::atomic<bool> fExecCancelled{false};
-  TContextWindow fContextWindow{fClient, fApi, fExecCancelled};
+  TContextWindow fContextWindow{fClient, fExecCancelled};
   TTextService fText;
   TServerConnection fConnection;
   TInstallFlow fInstall;

@@ -18,7 +18,7 @@ TServerConnection::TCheck TServerConnection::AnswersListing() {
 }
 
 bool TServerConnection::IsKnownByAnswersOnly() {
-  return !fClient.Address().IsLoopback || !fApi.HasServerProcess();
+  return !fClient.Address().IsLoopback || !fClient.Api().Capabilities().HasServerProcess;
 }
 
 TServerConnection::TCheck TServerConnection::IsServerRunning() {

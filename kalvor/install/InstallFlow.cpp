@@ -31,7 +31,7 @@ void TInstallFlow::ReportProgress(int32_t APos, int32_t AMax, const std::u16stri
 }
 
 TInstallFlow::TResult TInstallFlow::Run(const std::vector<TOptionsItem>& AItems) {
-  if (!fApi.ManagesModels())
+  if (!fClient.Api().Capabilities().Models)
     // Nothing is sent: this API has no downloads or deletions.
     return {false,
             {TFailureKind::NotSupported,
@@ -117,7 +117,7 @@ TFailure TInstallFlow::Delete(size_t AIndex) {
   const auto& installed = fCatalogue.Models();
   if (AIndex >= installed.size())
     return {};
-  TServerRequest request = fApi.DeleteRequest(installed[AIndex].ID);
+  TServerRequest request = fClient.Api().Capabilities().Models->DeleteRequest(installed[AIndex].ID);
   // A deletion runs to its end (cancel counts between models), so it gets a limit of its own
   // instead of the generation's hour.
   request.Silence = fLimits.DeleteSilence;
@@ -131,9 +131,10 @@ TFailure TInstallFlow::Delete(size_t AIndex) {
 TFailure TInstallFlow::Pull(const std::u16string& AModelID, const std::u16string& ATitle) {
   const TServerAddress& address = fClient.Address();
   const TScopedDownloadProxy proxy(fClient.Proxy(), address.IsLoopback);
-  const TFailure failure =
-      fDownload.Run(address.BaseURL + u"/" + fApi.PullResource(), AModelID, fApi.PullBody(AModelID),
-                    ATitle, fLimits.PullSilence, fClient.KeyHeaderLines());
+  const IModelManagement& models = *fClient.Api().Capabilities().Models;
+  const TFailure failure = fDownload.Run(address.BaseURL + u"/" + models.PullResource(), AModelID,
+                                         models.PullBody(AModelID), ATitle, fLimits.PullSilence,
+                                         fClient.KeyHeaderLines());
   if (failure)
     return failure; // a cancel too: the host asked for it, and the caller records nothing
   try {

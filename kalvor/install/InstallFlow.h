@@ -32,8 +32,8 @@ public:
 
   // All MUST outlive the flow.
   TInstallFlow(TProgressState& AState, TCatalogue& ACatalogue, TServerClient& AClient,
-               const IServerApi& AApi, TLimits ALimits)
-      : fState(AState), fCatalogue(ACatalogue), fClient(AClient), fApi(AApi), fLimits(ALimits),
+               TLimits ALimits)
+      : fState(AState), fCatalogue(ACatalogue), fClient(AClient), fLimits(ALimits),
         fDownload(AState) {}
 
   // The user's choice, as model ids. A choice that could not be read whole (memory) is spoilt:
@@ -62,7 +62,6 @@ private:
   TProgressState& fState;
   TCatalogue& fCatalogue;
   TServerClient& fClient;
-  const IServerApi& fApi;
   TLimits fLimits;
   TModelDownload fDownload;
   std::vector<std::u16string> fChosen;

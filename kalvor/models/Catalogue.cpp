@@ -46,9 +46,9 @@ std::u16string Joined(const std::vector<TInstalledModel>& AModels,
 
 } // namespace
 
-TCatalogue::TCatalogue(TModelState& AState, TServerClient& AClient, const IServerApi& AApi,
-                       TLimits ALimits, const std::atomic<bool>* AStop)
-    : fState(AState), fClient(AClient), fApi(AApi), fLimits(ALimits), fStop(AStop) {}
+TCatalogue::TCatalogue(TModelState& AState, TServerClient& AClient, TLimits ALimits,
+                       const std::atomic<bool>* AStop)
+    : fState(AState), fClient(AClient), fLimits(ALimits), fStop(AStop) {}
 
 TCatalogue::~TCatalogue() = default;
 
@@ -75,7 +75,7 @@ bool TCatalogue::Loaded() {
 
 TFailure TCatalogue::ReadListing(std::string_view AContent) {
   std::vector<std::u16string> names;
-  if (TFailure failure = fApi.ReadListing(AContent, names))
+  if (TFailure failure = fClient.Api().ReadListing(AContent, names))
     return failure;
   // The host reads the ids as one text joined with ",": an id holding one would read as two.
   names.erase(std::remove_if(names.begin(), names.end(),
@@ -120,7 +120,7 @@ bool TCatalogue::Fill(bool AForce, TFailure& AFailure, int32_t* AStatus) {
   TakeInFinishedListing();
   if (fLoaded && !AForce)
     return true;
-  TServerRequest request = fApi.ListingRequest();
+  TServerRequest request = fClient.Api().ListingRequest();
   // A generation may wait an hour; the host waits for this one.
   request.Silence = fLimits.Silence;
   TServerResult result = fClient.Send(std::move(request));
@@ -149,7 +149,7 @@ void TCatalogue::StartBackgroundListing() noexcept {
   if (fListing)
     return;
   try {
-    TServerRequest request = fApi.ListingRequest();
+    TServerRequest request = fClient.Api().ListingRequest();
     request.Silence = fLimits.BackgroundSilence;
     auto listing =
         std::make_shared<TBackgroundListing>(fClient.SettingsForWorker(), std::move(request));

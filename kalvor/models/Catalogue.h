@@ -30,10 +30,11 @@ public:
     std::chrono::milliseconds BackgroundSilence; // the background listing
   };
 
-  // AState holds the list; AClient sends the synchronous listing, AApi says what a listing is;
+  // AState holds the list; AClient sends the synchronous listing in its API, which says what a
+  // listing is;
   // AStop, when given, is the text operations' stop flag, which ends the wait for the first
   // listing. All MUST outlive the catalogue.
-  TCatalogue(TModelState& AState, TServerClient& AClient, const IServerApi& AApi, TLimits ALimits,
+  TCatalogue(TModelState& AState, TServerClient& AClient, TLimits ALimits,
              const std::atomic<bool>* AStop = nullptr);
   ~TCatalogue();
   TCatalogue(const TCatalogue&) = delete;
@@ -89,7 +90,6 @@ private:
 
   TModelState& fState;
   TServerClient& fClient;
-  const IServerApi& fApi;
   TLimits fLimits;
   const std::atomic<bool>* fStop;
   bool fLoaded = false;

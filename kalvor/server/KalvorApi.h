@@ -5,8 +5,10 @@
 
 namespace kalvor {
 
-class TKalvorApi final : public IServerApi {
+class TKalvorApi final : public IServerApi, public IContextSizing, public IModelManagement {
 public:
+  TKalvorApi() : IServerApi({true, this, this, nullptr}) {}
+
   TServerRequest ListingRequest() const override;
   TFailure ReadListing(std::string_view AAnswer,
                        std::vector<std::u16string>& ANames) const override;
@@ -21,21 +23,15 @@ public:
                               const std::u16string& AImage) const override;
   TFailure ReadTextAnswer(bool AGenerate, std::string_view AAnswer,
                           TTextAnswer& AText) const override;
-  bool IsStillLoading(const TServerResult&) const override { return false; }
-  bool MayAnswerLoading() const override { return false; }
-  // The server cuts the answer at the bound and never refuses it.
-  bool RefusesAnswerBound(const TServerResult&) const override { return false; }
+  // No retries: the server loads a model before it answers, and cuts the answer at the bound
+  // rather than refusing it.
 
-  bool HasServerProcess() const override { return true; }
-
-  bool SizesContext() const override { return true; }
   TServerRequest RunningModelsRequest() const override;
   std::optional<int64_t> ReadRunningContext(std::string_view AAnswer,
                                             std::u16string_view AModel) const override;
   TServerRequest ModelInfoRequest(const std::u16string& AModel) const override;
   std::optional<int64_t> ReadModelContextLength(std::string_view AAnswer) const override;
 
-  bool ManagesModels() const override { return true; }
   TServerRequest DeleteRequest(const std::u16string& AModel) const override;
   std::u16string PullResource() const override { return u"pull"; }
   std::string PullBody(const std::u16string& AModel) const override;

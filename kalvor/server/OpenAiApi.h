@@ -7,8 +7,10 @@
 
 namespace kalvor {
 
-class TOpenAiApi final : public IServerApi {
+class TOpenAiApi final : public IServerApi, public IAnswerRetries {
 public:
+  TOpenAiApi() : IServerApi({false, nullptr, nullptr, this}) {}
+
   TServerRequest ListingRequest() const override;
   TFailure ReadListing(std::string_view AAnswer,
                        std::vector<std::u16string>& ANames) const override;
@@ -26,24 +28,7 @@ public:
   TFailure ReadTextAnswer(bool AGenerate, std::string_view AAnswer,
                           TTextAnswer& AText) const override;
   bool IsStillLoading(const TServerResult& AResult) const override;
-  bool MayAnswerLoading() const override { return true; }
   bool RefusesAnswerBound(const TServerResult& AResult) const override;
-
-  bool HasServerProcess() const override { return false; }
-  bool SizesContext() const override { return false; }
-  TServerRequest RunningModelsRequest() const override { return {}; }
-  std::optional<int64_t> ReadRunningContext(std::string_view, std::u16string_view) const override {
-    return std::nullopt;
-  }
-  TServerRequest ModelInfoRequest(const std::u16string&) const override { return {}; }
-  std::optional<int64_t> ReadModelContextLength(std::string_view) const override {
-    return std::nullopt;
-  }
-
-  bool ManagesModels() const override { return false; }
-  TServerRequest DeleteRequest(const std::u16string&) const override { return {}; }
-  std::u16string PullResource() const override { return {}; }
-  std::string PullBody(const std::u16string&) const override { return {}; }
 };
 
 } // namespace kalvor

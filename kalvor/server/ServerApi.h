@@ -1,11 +1,13 @@
 // What the engine asks a model server, as requests to send and answers to read: the one place
 // that knows the server's endpoints and their JSON. The engine's parts build requests through
-// this interface, send them with a TServerClient and read the answers back through it, so a
-// server that speaks another API is another implementation of this part and nothing else.
+// the API their server client chose, send them with that client and read the answers back
+// through it, so a server that speaks another API is another implementation of this part and
+// nothing else. What an API can do beyond text is data (TServerApiCapabilities): the optional
+// parts are there or not, never stubs that answer nothing.
 #pragma once
 
 #include "kalvor/server/RequestBuilder.h"
-#include "kalvor/server/ServerClient.h"
+#include "kalvor/server/ServerRequest.h"
 
 #include "json/TextAnswer.h"
 
@@ -17,9 +19,59 @@
 
 namespace kalvor {
 
+// Context sizing: what runs with which context, and a model's own limit.
+class IContextSizing {
+public:
+  virtual TServerRequest RunningModelsRequest() const = 0;
+  virtual std::optional<int64_t> ReadRunningContext(std::string_view AAnswer,
+                                                    std::u16string_view AModel) const = 0;
+  virtual TServerRequest ModelInfoRequest(const std::u16string& AModel) const = 0;
+  virtual std::optional<int64_t> ReadModelContextLength(std::string_view AAnswer) const = 0;
+
+protected:
+  ~IContextSizing() = default;
+};
+
+// Models installed and removed through the API.
+class IModelManagement {
+public:
+  virtual TServerRequest DeleteRequest(const std::u16string& AModel) const = 0;
+  // Where a download is posted, relative to the base address, and what is posted.
+  virtual std::u16string PullResource() const = 0;
+  virtual std::string PullBody(const std::u16string& AModel) const = 0;
+
+protected:
+  ~IModelManagement() = default;
+};
+
+// Answers that say a request is worth sending again.
+class IAnswerRetries {
+public:
+  // The server is still loading the model: the request is worth sending again a little later.
+  virtual bool IsStillLoading(const TServerResult& AResult) const = 0;
+  // The server refused a request because its prompt and its bound on the answer's length
+  // together pass the model's context: the request is worth sending without the bound.
+  virtual bool RefusesAnswerBound(const TServerResult& AResult) const = 0;
+
+protected:
+  ~IAnswerRetries() = default;
+};
+
+// The parts point into the API object itself and live as long as it.
+struct TServerApiCapabilities {
+  bool HasServerProcess = false;                 // false: the server is known only by its answers
+  const IContextSizing* ContextSizing = nullptr; // none: the server picks the context itself
+  const IModelManagement* Models = nullptr;      // none: models cannot be installed through it
+  const IAnswerRetries* Retries = nullptr;       // none: no answer asks for another try
+};
+
 class IServerApi {
 public:
   virtual ~IServerApi() = default;
+  IServerApi(const IServerApi&) = delete;
+  IServerApi& operator=(const IServerApi&) = delete;
+
+  const TServerApiCapabilities& Capabilities() const { return fCapabilities; }
 
   // --- The installed models ---
   virtual TServerRequest ListingRequest() const = 0;
@@ -41,31 +93,12 @@ public:
   // The answer of a request made by GenerateRequest (AGenerate) or by the two others.
   virtual TFailure ReadTextAnswer(bool AGenerate, std::string_view AAnswer,
                                   TTextAnswer& AText) const = 0;
-  // True when the answer says the server is still loading the model: the request is worth
-  // sending again a little later. MayAnswerLoading is false when no answer ever says so.
-  virtual bool IsStillLoading(const TServerResult& AResult) const = 0;
-  virtual bool MayAnswerLoading() const = 0;
-  // True when the server refused a request because its prompt and its bound on the answer's
-  // length together pass the model's context: the request is worth sending without the bound.
-  virtual bool RefusesAnswerBound(const TServerResult& AResult) const = 0;
 
-  // --- The server process: false when the server is known only by its answers ---
-  virtual bool HasServerProcess() const = 0;
+protected:
+  explicit IServerApi(TServerApiCapabilities ACapabilities) : fCapabilities(ACapabilities) {}
 
-  // --- Context sizing: false when the server picks the context itself ---
-  virtual bool SizesContext() const = 0;
-  virtual TServerRequest RunningModelsRequest() const = 0;
-  virtual std::optional<int64_t> ReadRunningContext(std::string_view AAnswer,
-                                                    std::u16string_view AModel) const = 0;
-  virtual TServerRequest ModelInfoRequest(const std::u16string& AModel) const = 0;
-  virtual std::optional<int64_t> ReadModelContextLength(std::string_view AAnswer) const = 0;
-
-  // --- Models on the server: false when models cannot be installed through this API ---
-  virtual bool ManagesModels() const = 0;
-  virtual TServerRequest DeleteRequest(const std::u16string& AModel) const = 0;
-  // Where a download is posted, relative to the base address, and what is posted.
-  virtual std::u16string PullResource() const = 0;
-  virtual std::string PullBody(const std::u16string& AModel) const = 0;
+private:
+  const TServerApiCapabilities fCapabilities;
 };
 
 } // namespace kalvor

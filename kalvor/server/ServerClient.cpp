@@ -49,6 +49,9 @@ void TServerClient::ReadSettings() {
 
 void TServerClient::UseAddress() {
   const TServerAddress& address = *fSettings.Address;
+  fApi = fSettings.Api && fSettings.Api->Kind == TServerApiKind::OpenAi
+             ? static_cast<const IServerApi*>(&fOpenAiApi)
+             : &fKalvorApi;
   fClient.BaseURL = address.Failure ? std::u16string() : address.BaseURL;
   fClient.Proxy = ProxyForServer(fSettings.Proxy, address.IsLoopback);
   fClient.HeaderLines = KeyHeaderLines();

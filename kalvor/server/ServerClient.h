@@ -4,6 +4,9 @@
 // what the result means and sets the engine's error text once, from it.
 #pragma once
 
+#include "kalvor/server/KalvorApi.h"
+#include "kalvor/server/OpenAiApi.h"
+#include "kalvor/server/ServerRequest.h"
 #include "kalvor/settings/ServerSettings.h"
 
 #include "net/Failure.h"
@@ -21,25 +24,6 @@
 #include <vector>
 
 namespace kalvor {
-
-struct TServerRequest {
-  TRESTMethod Method = TRESTMethod::Get;
-  std::u16string Resource; // relative to the server's base address: "tags", "chat", ...
-  std::string Body;        // JSON; empty: none
-  // Nothing received for this long ends the request as timed out; zero: the client's limit.
-  std::chrono::milliseconds Silence{0};
-  // The whole request ends as timed out after this long, bytes or no bytes; zero: no limit.
-  std::chrono::milliseconds TimeLimit{0};
-};
-
-struct TServerResult {
-  TFailure Failure; // no answer, a status of 500 and above, a cancel or a time-out
-  int32_t Status = 0;
-  std::string Body;             // the answer's bytes, also for an error status
-  std::u16string StatusMessage; // "404 Not Found" for a status from 300 to 499
-
-  bool Answered() const { return !Failure && Status >= 200 && Status < 300; }
-};
 
 // How a client reaches the server; copied into a client of its own for another thread.
 struct TServerClientSettings {
@@ -88,9 +72,15 @@ public:
     Address();
     return fSettings.Proxy;
   }
-  const TApiChoice& Api() {
+  const TApiChoice& ApiChoice() {
     Address();
     return *fSettings.Api;
+  }
+  // The API the server speaks, chosen once with the settings (the server's own unless they say
+  // otherwise): what the parts build their requests with and read the answers by.
+  const IServerApi& Api() {
+    Address();
+    return *fApi;
   }
   const TKeepAliveSetting& KeepAlive() {
     Address();
@@ -112,6 +102,9 @@ private:
 
   TServerClientSettings fSettings;
   std::function<TServerAddress()> fReadAddress;
+  TKalvorApi fKalvorApi;
+  TOpenAiApi fOpenAiApi;
+  const IServerApi* fApi = &fKalvorApi; // chosen by UseAddress
   TRESTClient fClient;
   TRESTResponse fResponse;
   std::unique_ptr<TRESTRequest> fRequest;

@@ -64,22 +64,24 @@ int64_t NextPowerOfTwo(int64_t ATokens) {
 
 std::optional<int64_t> TContextWindow::ContextFor(const std::u16string& AModel, int64_t ANeeded) {
   // A server that picks the context itself is never asked, and told nothing.
-  if (!fApi.SizesContext())
+  const IContextSizing* sizing = fClient.Api().Capabilities().ContextSizing;
+  if (!sizing)
     return std::nullopt;
   TModelContext& context = fContexts[AModel];
   const bool askedBefore = context.RunningKnown;
   if (!askedBefore)
-    LearnRunningContext(AModel, context);
+    LearnRunningContext(*sizing, AModel, context);
   if (ANeeded <= context.Chosen.value_or(kDefaultContextTokens))
     return context.Chosen;
   // Another client may have loaded the model larger since: using that costs no reload.
   if (askedBefore)
-    LearnRunningContext(AModel, context);
+    LearnRunningContext(*sizing, AModel, context);
   const int64_t known = context.Chosen.value_or(kDefaultContextTokens);
   if (ANeeded <= known)
     return context.Chosen;
-  const int64_t wanted = std::min(NextPowerOfTwo(ANeeded),
-                                  ModelLimit(AModel, context).value_or(kMaxUnknownContextTokens));
+  const int64_t wanted =
+      std::min(NextPowerOfTwo(ANeeded),
+               ModelLimit(*sizing, AModel, context).value_or(kMaxUnknownContextTokens));
   if (wanted > known)
     context.Chosen = wanted;
   return context.Chosen;
@@ -104,17 +106,18 @@ bool TContextWindow::Ask(TServerRequest ARequest, TServerResult& AResult,
   return false;
 }
 
-void TContextWindow::LearnRunningContext(const std::u16string& AModel, TModelContext& AContext) {
+void TContextWindow::LearnRunningContext(const IContextSizing& ASizing,
+                                         const std::u16string& AModel, TModelContext& AContext) {
   if (Paused(AContext.RunningFailed))
     return;
   TServerResult result;
-  if (!Ask(fApi.RunningModelsRequest(), result, AContext.RunningFailed))
+  if (!Ask(ASizing.RunningModelsRequest(), result, AContext.RunningFailed))
     return; // asked again with a request after the pause
   AContext.RunningKnown = true;
   if (result.Status != 200)
     return;
   for (const std::u16string& name : NamesOf(AModel)) {
-    const auto running = fApi.ReadRunningContext(result.Body, name);
+    const auto running = ASizing.ReadRunningContext(result.Body, name);
     // A context no model has (a broken or hostile answer) is not sent back to the server.
     if (running && *running <= kMaxRunningContextTokens &&
         *running > AContext.Chosen.value_or(kDefaultContextTokens)) {
@@ -124,7 +127,8 @@ void TContextWindow::LearnRunningContext(const std::u16string& AModel, TModelCon
   }
 }
 
-std::optional<int64_t> TContextWindow::ModelLimit(const std::u16string& AModel,
+std::optional<int64_t> TContextWindow::ModelLimit(const IContextSizing& ASizing,
+                                                  const std::u16string& AModel,
                                                   TModelContext& AContext) {
   const auto known = fModelLimits.find(AModel);
   if (known != fModelLimits.end())
@@ -132,11 +136,11 @@ std::optional<int64_t> TContextWindow::ModelLimit(const std::u16string& AModel,
   if (Paused(AContext.LimitFailed))
     return std::nullopt;
   TServerResult result;
-  if (!Ask(fApi.ModelInfoRequest(AModel), result, AContext.LimitFailed))
+  if (!Ask(ASizing.ModelInfoRequest(AModel), result, AContext.LimitFailed))
     return std::nullopt; // asked again after the pause
   std::optional<int64_t> limit;
   if (result.Status == 200)
-    limit = fApi.ReadModelContextLength(result.Body);
+    limit = ASizing.ReadModelContextLength(result.Body);
   // A server that answered is not asked again.
   fModelLimits[AModel] = limit;
   return limit;

@@ -20,7 +20,7 @@
 
 namespace kalvor {
 
-class IServerApi;
+class IContextSizing;
 class TServerClient;
 struct TServerRequest;
 struct TServerResult;
@@ -57,12 +57,12 @@ using TContextClock = std::chrono::steady_clock;
 
 class TContextWindow {
 public:
-  // AClient sends the two questions (ps, show) as AApi builds them; AStop is the operation's
+  // AClient sends the two questions (ps, show) as its API builds them; AStop is the operation's
   // stop flag (see TServerClient::Send). All three MUST outlive this object. ANow tells the
   // time for the pause after a failed question; default: the steady clock.
-  TContextWindow(TServerClient& AClient, const IServerApi& AApi, const std::atomic<bool>& AStop,
+  TContextWindow(TServerClient& AClient, const std::atomic<bool>& AStop,
                  std::function<TContextClock::time_point()> ANow = {})
-      : fClient(AClient), fApi(AApi), fStop(AStop), fNow(std::move(ANow)) {}
+      : fClient(AClient), fStop(AStop), fNow(std::move(ANow)) {}
 
   // The "num_ctx" a request for AModel needing ANeeded tokens carries: the context chosen for
   // the model so far, grown when the request does not fit it; nullopt while none was chosen (the
@@ -79,8 +79,10 @@ private:
     std::optional<TContextClock::time_point> RunningFailed, LimitFailed;
   };
   // Asks what runs; a model running with more than the default keeps that context.
-  void LearnRunningContext(const std::u16string& AModel, TModelContext& AContext);
-  std::optional<int64_t> ModelLimit(const std::u16string& AModel, TModelContext& AContext);
+  void LearnRunningContext(const IContextSizing& ASizing, const std::u16string& AModel,
+                           TModelContext& AContext);
+  std::optional<int64_t> ModelLimit(const IContextSizing& ASizing, const std::u16string& AModel,
+                                    TModelContext& AContext);
   // Sends one of the questions within its time limit; false (and AFailed set) when it failed.
   bool Ask(TServerRequest ARequest, TServerResult& AResult,
            std::optional<TContextClock::time_point>& AFailed);
@@ -88,7 +90,6 @@ private:
   TContextClock::time_point Now() const { return fNow ? fNow() : TContextClock::now(); }
 
   TServerClient& fClient;
-  const IServerApi& fApi;
   const std::atomic<bool>& fStop;
   std::function<TContextClock::time_point()> fNow;
   std::map<std::u16string, TModelContext> fContexts;

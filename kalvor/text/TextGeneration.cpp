@@ -68,14 +68,15 @@ TFailure ReadReply(const IServerApi& AApi, const TServerResult& AResult, bool AG
 } // namespace
 
 TServerResult TTextService::Exchange(TServerRequest ARequest) {
-  if (!fApi.MayAnswerLoading())
+  const IAnswerRetries* retries = fClient.Api().Capabilities().Retries;
+  if (!retries)
     return fClient.Send(std::move(ARequest), &fStop);
   // A server that is still loading the model is asked again, for a bounded time.
   const auto giveUp = std::chrono::steady_clock::now() + fLoadingWait;
   const auto pause = std::min<std::chrono::milliseconds>(kLoadingRetryPause, fLoadingWait / 4);
   for (;;) {
     TServerResult result = fClient.Send(ARequest, &fStop);
-    if (!fApi.IsStillLoading(result) || std::chrono::steady_clock::now() + pause >= giveUp)
+    if (!retries->IsStillLoading(result) || std::chrono::steady_clock::now() + pause >= giveUp)
       return result;
     if (!fClient.Wait(pause, fStop)) {
       result = {};
@@ -88,7 +89,8 @@ TServerResult TTextService::Exchange(TServerRequest ARequest) {
 TFailure TTextService::Send(TServerRequest ARequest, bool AGenerate, bool ARequireComplete,
                             std::u16string& OutStr) {
   OutStr.clear();
-  return ReadReply(fApi, Exchange(std::move(ARequest)), AGenerate, ARequireComplete, OutStr);
+  return ReadReply(fClient.Api(), Exchange(std::move(ARequest)), AGenerate, ARequireComplete,
+                   OutStr);
 }
 
 TSampling TTextService::WithKeepAlive(TSampling ASampling) {
@@ -104,7 +106,7 @@ TFailure TTextService::Generate(const std::u16string& S, const std::u16string& A
   TSampling sampling = WithKeepAlive(SamplingFromParams(*params));
   sampling.ContextTokens =
       fContext.ContextFor(model, NeededTokens(S) + 2 * EstimatedTokens(prefix));
-  return Send(fApi.GenerateRequest(model, sampling, prefix, S), true, false, OutStr);
+  return Send(fClient.Api().GenerateRequest(model, sampling, prefix, S), true, false, OutStr);
 }
 
 void TTextService::StartAction(const std::u16string& AParams) {
@@ -145,12 +147,14 @@ TFailure TTextService::SendChat(const std::u16string& AModel, TSampling ASamplin
   if (ASampling.AnswerTokens && ASampling.ContextTokens)
     ASampling.AnswerTokens = std::min(*ASampling.AnswerTokens, *ASampling.ContextTokens);
   OutStr.clear();
-  TServerResult result = Exchange(fApi.ChatRequest(AModel, ASampling, AMessages));
-  if (ASampling.AnswerTokens && fApi.RefusesAnswerBound(result)) {
+  const IServerApi& api = fClient.Api();
+  TServerResult result = Exchange(api.ChatRequest(AModel, ASampling, AMessages));
+  const IAnswerRetries* retries = api.Capabilities().Retries;
+  if (ASampling.AnswerTokens && retries && retries->RefusesAnswerBound(result)) {
     ASampling.AnswerTokens.reset();
-    result = Exchange(fApi.ChatRequest(AModel, ASampling, AMessages));
+    result = Exchange(api.ChatRequest(AModel, ASampling, AMessages));
   }
-  return ReadReply(fApi, result, false, ARequireComplete, OutStr);
+  return ReadReply(api, result, false, ARequireComplete, OutStr);
 }
 
 TFailure TTextService::GenerateFromImage(const std::u16string& S, const std::u16string& AParams,
@@ -163,7 +167,7 @@ TFailure TTextService::GenerateFromImage(const std::u16string& S, const std::u16
   // An image request for a running model keeps its context too, or the server reloads it.
   sampling.ContextTokens =
       fContext.ContextFor(model, NeededTokens(S) + 2 * EstimatedTokens(prefix));
-  return Send(fApi.ImageRequest(model, sampling, prefix, S, AImage), false, false, OutStr);
+  return Send(fClient.Api().ImageRequest(model, sampling, prefix, S, AImage), false, false, OutStr);
 }
 
 } // namespace kalvor

@@ -31,10 +31,10 @@ public:
   // ALoadingWait bounds how long a server that says it is still loading the model is asked
   // again.
   // AMemory keeps the checked translations (any thread may share it).
-  TTextService(const IServerApi& AApi, TServerClient& AClient, TCatalogue& ACatalogue,
-               TContextWindow& AContext, TTranslationMemory& AMemory,
-               const std::atomic<bool>& AStop, std::chrono::milliseconds ALoadingWait)
-      : fApi(AApi), fClient(AClient), fCatalogue(ACatalogue), fContext(AContext), fMemory(AMemory),
+  TTextService(TServerClient& AClient, TCatalogue& ACatalogue, TContextWindow& AContext,
+               TTranslationMemory& AMemory, const std::atomic<bool>& AStop,
+               std::chrono::milliseconds ALoadingWait)
+      : fClient(AClient), fCatalogue(ACatalogue), fContext(AContext), fMemory(AMemory),
         fStop(AStop), fLoadingWait(ALoadingWait) {}
 
   // Each fills OutStr (empty on failure) and returns the failure, none on success.
@@ -68,7 +68,6 @@ private:
   // ASampling with the keep-alive time of the settings, for a request that runs a model.
   TSampling WithKeepAlive(TSampling ASampling);
 
-  const IServerApi& fApi;
   TServerClient& fClient;
   TCatalogue& fCatalogue;
   TContextWindow& fContext;

@@ -127,7 +127,8 @@ TFailure TTextService::Translate(std::u16string_view S, const std::u16string& AF
     requestUnits += message.Text.size();
   // A request too large to be kept is not copied into a key: it could not have been kept before.
   if (!fClient.Address().Failure && fMemory.MayKeep(requestUnits)) {
-    key = MemoryKey(fClient.Address().BaseURL, ApiKindText(fClient.Api().Kind), model, fAction);
+    key =
+        MemoryKey(fClient.Address().BaseURL, ApiKindText(fClient.ApiChoice().Kind), model, fAction);
     if (std::optional<std::u16string> kept = fMemory.Find(*key)) {
       OutStr = std::move(*kept);
       return {};
