@@ -31,6 +31,17 @@ std::u16string MessageOf(const std::exception& AFailure) {
   return Utf8ToUtf16(AFailure.what());
 }
 
+// A proxy given as a value, in the form of the module-wide settings (port 80 when none).
+THTTPProxySettings ProxySettingsOf(const TProxyAddress& AProxy) {
+  THTTPProxySettings settings;
+  settings.ProxyMode = 1;
+  settings.ProxyAddress = AProxy.Host;
+  settings.ProxyPort = AProxy.Port;
+  settings.ProxyUser = AProxy.User;
+  settings.ProxyPassword = AProxy.Password;
+  return settings;
+}
+
 TFailure Aborted() {
   return {TFailureKind::Cancelled, u"The transfer was aborted."};
 }
@@ -46,6 +57,10 @@ struct THTTPWrapper::TImpl final : THTTPClient, ITransferReceiver {
   std::optional<TProxyRoute> Proxy; // none: a direct connection
   bool Pragma = false;              // "Pragma: no-cache", once a proxy configuration was set
   std::u16string AppliedPassword;   // the proxy password handed to curl, kept out of messages
+  std::optional<THTTPProxySettings> Given; // the proxy given as a value, else the module's
+  // The last failure's text, masked; also the module's HTTPLastError unless a proxy was given,
+  // so that a wrapper given its proxy writes nothing module-wide.
+  std::u16string LastError;
 
   // The running transfer; reset by Perform.
   bool AbortRequested = false;
@@ -55,7 +70,13 @@ struct THTTPWrapper::TImpl final : THTTPClient, ITransferReceiver {
   TClock::time_point LastReport;
 
   TImpl(THTTPCallbackProc ACallback, THTTPTransferOptions AOptions)
-      : Callback(std::move(ACallback)), Options(std::move(AOptions)) {}
+      : Callback(std::move(ACallback)), Options(std::move(AOptions)) {
+    if (Options.Proxy)
+      Given = ProxySettingsOf(*Options.Proxy);
+  }
+
+  // The settings the proxy configurations are taken from.
+  const THTTPProxySettings& ProxySettings() const { return Given ? *Given : HTTPModuleSettings(); }
 
   void Disconnect() override { AbortRequested = true; }
   TFailure Verdict() const { return AbortRequested ? Aborted() : TFailure{}; }
@@ -93,10 +114,14 @@ void THTTPWrapper::TImpl::NoteFailure(std::u16string AMessage) noexcept {
   try {
     // Proxy passwords must not reach a message the host may show or log.
     AMessage = ReplaceAll(AMessage, AppliedPassword, u"***");
-    AMessage = ReplaceAll(AMessage, HTTPModuleSettings().ProxyPassword, u"***");
-    HTTPModuleSettings().HTTPLastError = std::move(AMessage);
+    AMessage = ReplaceAll(AMessage, ProxySettings().ProxyPassword, u"***");
+    LastError = std::move(AMessage);
+    if (!Given)
+      HTTPModuleSettings().HTTPLastError = LastError;
   } catch (...) {
-    HTTPModuleSettings().HTTPLastError.clear();
+    LastError.clear();
+    if (!Given)
+      HTTPModuleSettings().HTTPLastError.clear();
   }
 }
 
@@ -196,7 +221,8 @@ TFailure THTTPWrapper::TImpl::Perform(const std::u16string& AURL, const std::str
 
 THTTPWrapper::THTTPWrapper(THTTPCallbackProc ACallback, THTTPTransferOptions AOptions)
     : fImpl(std::make_unique<TImpl>(std::move(ACallback), std::move(AOptions))) {
-  ApplyProxyMode();
+  if (!fImpl->Given)
+    ApplyProxyMode();
 }
 
 THTTPWrapper::~THTTPWrapper() {
@@ -216,12 +242,12 @@ void THTTPWrapper::HTTPNoProxy() {
 }
 
 void THTTPWrapper::HTTPBasicAuthProxy() {
-  const THTTPProxySettings& s = HTTPModuleSettings();
+  const THTTPProxySettings& s = fImpl->ProxySettings();
   fImpl->UseProxy(s, false, !s.ProxyUser.empty() && !s.ProxyPassword.empty());
 }
 
 void THTTPWrapper::HTTPAdvancedAuthProxy() {
-  fImpl->UseProxy(HTTPModuleSettings(), true, true);
+  fImpl->UseProxy(fImpl->ProxySettings(), true, true);
 }
 
 void THTTPWrapper::Get(const std::u16string& AURL, std::ostream& AStream) {
@@ -258,16 +284,20 @@ TFailure THTTPWrapper::Post(const std::u16string& AURL, const std::string& ABody
   }
   fImpl->NoteFailure(failure.Text);
   // The caller sees the same text as HTTPLastError, the password masked.
-  failure.Text = HTTPModuleSettings().HTTPLastError;
+  failure.Text = fImpl->LastError;
   return failure;
 }
 
 TFailure PostWithProxyFallback(const std::u16string& AURL, const std::string& ABody,
                                THTTPCallbackProc ACallback, THTTPTransferOptions AOptions) {
   TFailure failure{TFailureKind::Transport, u"The HTTP transfer failed."};
+  const bool moduleProxy = !AOptions.Proxy;
   try {
+    const std::optional<THTTPProxySettings> given =
+        AOptions.Proxy ? std::optional<THTTPProxySettings>(ProxySettingsOf(*AOptions.Proxy))
+                       : std::nullopt;
     THTTPWrapper wrapper(std::move(ACallback), std::move(AOptions));
-    const THTTPProxySettings& s = HTTPModuleSettings();
+    const THTTPProxySettings& s = given ? *given : HTTPModuleSettings();
     using TConfiguration = void (THTTPWrapper::*)();
     TConfiguration sequence[3] = {};
     size_t count = 0;
@@ -291,13 +321,16 @@ TFailure PostWithProxyFallback(const std::u16string& AURL, const std::string& AB
     }
   } catch (const std::bad_alloc&) {
     failure = {TFailureKind::OutOfMemory, u"There is not enough memory for the transfer."};
-    HTTPModuleSettings().HTTPLastError.clear();
+    if (moduleProxy)
+      HTTPModuleSettings().HTTPLastError.clear();
   } catch (const std::exception& error) {
     try {
       failure = {TFailureKind::Transport, MessageOf(error)};
-      HTTPModuleSettings().HTTPLastError = failure.Text;
+      if (moduleProxy)
+        HTTPModuleSettings().HTTPLastError = failure.Text;
     } catch (...) {
-      HTTPModuleSettings().HTTPLastError.clear();
+      if (moduleProxy)
+        HTTPModuleSettings().HTTPLastError.clear();
     }
   }
   return failure;

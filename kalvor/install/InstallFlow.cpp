@@ -5,7 +5,6 @@
 #include "kalvor/install/LocalizedText.h"
 #include "kalvor/models/Catalogue.h"
 #include "kalvor/models/ModelMatch.h"
-#include "kalvor/settings/ProxySetting.h"
 
 #include "engine/Text.h"
 
@@ -129,12 +128,12 @@ TFailure TInstallFlow::Delete(size_t AIndex) {
 }
 
 TFailure TInstallFlow::Pull(const std::u16string& AModelID, const std::u16string& ATitle) {
-  const TServerAddress& address = fClient.Address();
-  const TScopedDownloadProxy proxy(fClient.Proxy(), address.IsLoopback);
+  // The download reaches the server by the client's rules: its address, key and proxy.
   const IModelManagement& models = *fClient.Api().Capabilities().Models;
-  const TFailure failure = fDownload.Run(address.BaseURL + u"/" + models.PullResource(), AModelID,
-                                         models.PullBody(AModelID), ATitle, fLimits.PullSilence,
-                                         fClient.KeyHeaderLines());
+  const TFailure failure =
+      fDownload.Run(fClient.RouteTo(models.PullResource()), AModelID, models.PullBody(AModelID),
+                    ATitle, fLimits.PullSilence,
+                    [this](std::u16string_view AStatus) { return fClient.KeyRefused(AStatus); });
   if (failure)
     return failure; // a cancel too: the host asked for it, and the caller records nothing
   try {

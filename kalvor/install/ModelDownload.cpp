@@ -1,7 +1,5 @@
 #include "kalvor/install/ModelDownload.h"
 
-#include "kalvor/settings/ApiKeySetting.h"
-
 #include "net/AnswerLimits.h"
 #include "net/HTTPWrapper.h"
 #include "platform/Utf16.h"
@@ -11,10 +9,10 @@
 
 namespace kalvor {
 
-TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16string& AModelID,
+TFailure TModelDownload::Run(const TServerRoute& ARoute, const std::u16string& AModelID,
                              const std::string& ABody, const std::u16string& ATitle,
                              std::chrono::milliseconds ASilenceLimit,
-                             std::vector<std::string> AHeaderLines) {
+                             const std::function<TFailure(std::u16string_view)>& AKeyRefused) {
   fTitle = ATitle;
   fServerError = {};
   fSucceeded = false;
@@ -26,10 +24,11 @@ TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16strin
   options.Receiver = [this](std::string_view AChunk) { return OnBytes(AChunk); };
   options.SilenceLimit = ASilenceLimit;
   options.Cancel = &fTransferCancel;
-  const bool keySent = !AHeaderLines.empty();
-  options.HeaderLines = std::move(AHeaderLines);
+  options.HeaderLines = ARoute.HeaderLines;
+  // The route's proxy as a value: the wrapper's module-wide settings stay as they are.
+  options.Proxy = ARoute.Proxy;
   const TFailure failure = PostWithProxyFallback(
-      APullURL, ABody,
+      ARoute.URL, ABody,
       [this](THTTPClient& ASender, uint32_t AMsg, int32_t) { OnProgress(ASender, AMsg); },
       std::move(options));
 
@@ -41,9 +40,10 @@ TFailure TModelDownload::Run(const std::u16string& APullURL, const std::u16strin
   // The stream has ended, so a last line without its line feed is complete.
   fLines.Finish([this](std::string_view ALine) { OnLine(ALine); });
   // A refused key is said as such: the gateway's own words may be anything.
-  if (failure.Kind == TFailureKind::KeyRefused)
-    return {failure.Kind,
-            u"Downloading " + AModelID + u" failed: " + KeyRefusal(keySent, failure.Text)};
+  if (failure.Kind == TFailureKind::KeyRefused) {
+    const TFailure refused = AKeyRefused(failure.Text);
+    return {refused.Kind, u"Downloading " + AModelID + u" failed: " + refused.Text};
+  }
   if (fServerError)
     return fServerError;
   if (failure)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kalvor/install/ProgressState.h"
+#include "kalvor/server/ServerRequest.h"
 #include "net/AnswerLimits.h"
 #include "platform/LineSplitter.h"
 
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,15 +28,15 @@ public:
   // outlive this object.
   explicit TModelDownload(const TProgressState& AState) : fState(AState) {}
 
-  // Pulls AModelID by posting ABody (with AHeaderLines) to APullURL, reporting progress under
-  // ATitle; blocks on the
-  // calling thread, which the host's
-  // callback then runs on. Success: the stream said "success" and carried no error line. Else the
-  // failure: Cancelled, ServerError with the server's words, the transfer's own, or BadAnswer for
-  // a stream that ended without saying how the download went.
-  TFailure Run(const std::u16string& APullURL, const std::u16string& AModelID,
-               const std::string& ABody, const std::u16string& ATitle,
-               std::chrono::milliseconds ASilenceLimit, std::vector<std::string> AHeaderLines = {});
+  // Pulls AModelID by posting ABody along ARoute (its address, key lines and proxy, as the
+  // server client gives them), reporting progress under ATitle; blocks on the calling thread,
+  // which the host's callback then runs on. A refused key (401, 403) is said as AKeyRefused says
+  // it for the status. Success: the stream said "success" and carried no error line. Else the
+  // failure: Cancelled, KeyRefused, ServerError with the server's words, the transfer's own, or
+  // BadAnswer for a stream that ended without saying how the download went.
+  TFailure Run(const TServerRoute& ARoute, const std::u16string& AModelID, const std::string& ABody,
+               const std::u16string& ATitle, std::chrono::milliseconds ASilenceLimit,
+               const std::function<TFailure(std::u16string_view)>& AKeyRefused);
 
   // Any thread, also while nothing runs: the running download ends, and so does every one after
   // it until Rearm. Does not block.

@@ -63,6 +63,32 @@ std::vector<std::string> TServerClient::KeyHeaderLines() {
   return {"Authorization: " + AuthorizationHeaderValue(fSettings.Key)};
 }
 
+std::u16string TServerClient::ResourceURL(std::u16string_view AResource) {
+  std::u16string url = Address().BaseURL;
+  if (!AResource.empty()) {
+    if (url.empty() || url.back() != u'/')
+      url += u'/';
+    url += AResource;
+  }
+  return url;
+}
+
+TServerRoute TServerClient::RouteTo(std::u16string_view AResource) {
+  TServerRoute route;
+  route.URL = ResourceURL(AResource);
+  route.HeaderLines = KeyHeaderLines();
+  if (const std::optional<TProxyAddress> proxy =
+          ProxyForServer(fSettings.Proxy, Address().IsLoopback))
+    route.Proxy = *proxy;
+  return route;
+}
+
+TFailure TServerClient::KeyRefused(std::u16string_view AStatus) {
+  std::u16string status(AStatus);
+  MaskSecrets(status);
+  return {TFailureKind::KeyRefused, KeyRefusal(fSettings.Key.IsSet(), status)};
+}
+
 void TServerClient::MaskSecrets(std::u16string& AText) const {
   if (fSettings.Key.IsSet())
     AText = MaskApiKey(AText, fSettings.Key);
@@ -101,8 +127,7 @@ TServerResult TServerClient::Send(TServerRequest ARequest,
     MaskSecrets(result.Failure.Text);
     // Sending it again, or asking otherwise, would be refused the same way.
     if (!result.Failure && (result.Status == 401 || result.Status == 403))
-      result.Failure = {TFailureKind::KeyRefused,
-                        KeyRefusal(fSettings.Key.IsSet(), result.StatusMessage)};
+      result.Failure = KeyRefused(result.StatusMessage);
     result.Body = std::move(fResponse.RawContent);
     fResponse.Clear();
     // The body copy is not kept: a 10 MiB request must not stay in memory twice.

@@ -86,8 +86,16 @@ public:
     Address();
     return fSettings.KeepAlive;
   }
-  // The header lines that carry the key, for a transfer of another kind (the download).
+  // The header lines that carry the key, on every request.
   std::vector<std::string> KeyHeaderLines();
+  // The address of AResource under the base address ("http://127.0.0.1:11434/api/pull").
+  std::u16string ResourceURL(std::u16string_view AResource);
+  // AResource as a transfer of another kind reaches it (the download): its address, the key's
+  // header lines and the proxy that counts for the server, read again for the system's proxy.
+  TServerRoute RouteTo(std::u16string_view AResource);
+  // What a 401 or 403 means, for every request and the download: the key was refused, or the
+  // server wants one. AStatus ("401 Unauthorized") is quoted, masked.
+  TFailure KeyRefused(std::u16string_view AStatus);
   // AText with the key and the proxy's password, and every piece of either a cut left, replaced
   // by "***"; AText itself before the settings are read.
   void MaskSecrets(std::u16string& AText) const;

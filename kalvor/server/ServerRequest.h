@@ -3,11 +3,13 @@
 #pragma once
 
 #include "net/Failure.h"
+#include "net/ProxyAddress.h"
 #include "net/RESTClient.h"
 
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kalvor {
 
@@ -28,6 +30,16 @@ struct TServerResult {
   std::u16string StatusMessage; // "404 Not Found" for a status from 300 to 499
 
   bool Answered() const { return !Failure && Status >= 200 && Status < 300; }
+};
+
+// How a transfer of another kind (a model download, through the HTTP wrapper) reaches the server
+// by the same rules as every request: the resource's address, the key's header lines and the
+// proxy route. Holds the key and the proxy's password: MUST NOT be shown or logged.
+struct TServerRoute {
+  std::u16string URL;                   // the base address and the resource
+  std::vector<std::string> HeaderLines; // "Authorization: Bearer ..." when a key is set
+  TProxyAddress Proxy;                  // an empty Host: a direct connection
+  bool KeySent() const { return !HeaderLines.empty(); }
 };
 
 } // namespace kalvor

@@ -3,7 +3,6 @@
 #include "kalvor/settings/ServerAddress.h"
 
 #include "engine/Text.h"
-#include "net/HTTPModule.h"
 #include "net/SystemProxy.h"
 #include "platform/Environment.h"
 #include "platform/Registry.h"
@@ -11,15 +10,6 @@
 #include "platform/Utf16.h"
 
 namespace kalvor {
-
-namespace {
-
-// HTTPModuleSettings().ProxyMode: 0 no proxy, 2 the system's, 1 (any other) as set here.
-constexpr uint8_t kNoProxyMode = 0;
-constexpr uint8_t kGivenProxyMode = 1;
-constexpr uint8_t kSystemProxyMode = 2;
-
-} // namespace
 
 TProxySetting ParseProxySetting(std::u16string_view AValue, TProxySource ASource) {
   TProxySetting setting;
@@ -123,31 +113,6 @@ TProxySetting ReadProxyFor(TServerAddress& AAddress) {
     if (TFailure failure = ReadSystemProxy().Failure)
       AAddress.Failure = std::move(failure);
   return setting;
-}
-
-TScopedDownloadProxy::TScopedDownloadProxy(const TProxySetting& ASetting, bool AServerIsLoopback) {
-  THTTPProxySettings& module = HTTPModuleSettings();
-  module.ProxyMode = kNoProxyMode;
-  if (AServerIsLoopback || ASetting.Failure || ASetting.Kind == TProxyKind::None)
-    return;
-  if (ASetting.Kind == TProxyKind::System) {
-    module.ProxyMode = kSystemProxyMode;
-    return;
-  }
-  module.ProxyAddress = ASetting.Address.Host;
-  module.ProxyPort = ASetting.Address.Port;
-  module.ProxyUser = ASetting.Address.User;
-  module.ProxyPassword = ASetting.Address.Password;
-  module.ProxyMode = kGivenProxyMode;
-}
-
-TScopedDownloadProxy::~TScopedDownloadProxy() {
-  THTTPProxySettings& module = HTTPModuleSettings();
-  module.ProxyMode = kNoProxyMode;
-  module.ProxyPort = 80;
-  // Swapping with empty strings frees their memory; clear() would keep it.
-  for (std::u16string* text : {&module.ProxyAddress, &module.ProxyUser, &module.ProxyPassword})
-    std::u16string().swap(*text);
 }
 
 } // namespace kalvor

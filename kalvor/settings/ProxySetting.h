@@ -65,16 +65,4 @@ struct TServerAddress;
 // used becomes AAddress's failure, so that every operation on that server says why.
 TProxySetting ReadProxyFor(TServerAddress& AAddress);
 
-// Gives the download wrapper's module-wide proxy mode the setting for one download: the given
-// address, the system's proxy (read again by every wrapper) or none. When the scope ends the mode
-// is "no proxy" again and the proxy's strings are freed, so that no credentials stay behind in
-// process-wide memory. Host's thread; one download at a time.
-class TScopedDownloadProxy {
-public:
-  TScopedDownloadProxy(const TProxySetting& ASetting, bool AServerIsLoopback);
-  ~TScopedDownloadProxy();
-  TScopedDownloadProxy(const TScopedDownloadProxy&) = delete;
-  TScopedDownloadProxy& operator=(const TScopedDownloadProxy&) = delete;
-};
-
 } // namespace kalvor

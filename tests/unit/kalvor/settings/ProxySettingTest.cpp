@@ -147,26 +147,27 @@ TEST(ProxySettingTest, RegistryValueOfAnotherKindIsNamed) {
   }
 }
 
-// What the engine does with the setting once the address is read: the REST client's proxy, the
-// download wrapper's mode during a download and after it, and a failure for a value that cannot
-// be used where it would be used.
+// What the engine does with the setting once the address is read: the proxy of the REST client
+// and of a download, the wrapper's module settings left alone, and a failure for a value that
+// cannot be used where it would be used.
 TEST(ProxySettingTest, OnlyAServerElsewhereIsReachedThroughTheProxy) {
   struct TCase {
     const char* Name;
     const char16_t* Address;
     const char* Proxy;
     bool UsesProxy;
-    uint8_t DownloadMode;
+    TProxyKind Kind; // the proxy a download is given, as a value
     bool Fails;
   } cases[] = {
-      {"here, no proxy", u"127.0.0.1:11434", nullptr, false, 0, false},
-      {"here, a proxy", u"localhost", "proxy.lan:3128", false, 0, false},
-      {"here, a bad proxy", u"[::1]", "proxy.lan:x", false, 0, false},
-      {"elsewhere, no proxy", u"models.lan", nullptr, false, 0, false},
-      {"elsewhere, none", u"models.lan", "none", false, 0, false},
-      {"elsewhere, a proxy", u"models.lan", "http://me:pw@proxy.lan:3128", true, 1, false},
-      {"elsewhere, the system's", u"models.lan", "system", false, 2, false},
-      {"elsewhere, a bad proxy", u"models.lan", "proxy.lan:x", false, 0, true},
+      {"here, no proxy", u"127.0.0.1:11434", nullptr, false, TProxyKind::None, false},
+      {"here, a proxy", u"localhost", "proxy.lan:3128", false, TProxyKind::None, false},
+      {"here, a bad proxy", u"[::1]", "proxy.lan:x", false, TProxyKind::None, false},
+      {"elsewhere, no proxy", u"models.lan", nullptr, false, TProxyKind::None, false},
+      {"elsewhere, none", u"models.lan", "none", false, TProxyKind::None, false},
+      {"elsewhere, a proxy", u"models.lan", "http://me:pw@proxy.lan:3128", true,
+       TProxyKind::Address, false},
+      {"elsewhere, the system's", u"models.lan", "system", false, TProxyKind::System, false},
+      {"elsewhere, a bad proxy", u"models.lan", "proxy.lan:x", false, TProxyKind::None, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -177,19 +178,16 @@ TEST(ProxySettingTest, OnlyAServerElsewhereIsReachedThroughTheProxy) {
     EXPECT_EQ(address.Failure.Failed(), c.Fails) << Narrow(address.Failure.Text);
     const std::optional<TProxyAddress> proxy = ProxyForServer(setting, address.IsLoopback);
     EXPECT_EQ(proxy.has_value(), c.UsesProxy);
-    const THTTPProxySettings& module = HTTPModuleSettings();
-    {
-      HTTPModuleSettings().ProxyMode = 7; // neither of the values a download is given
-      const TScopedDownloadProxy download(setting, address.IsLoopback);
-      EXPECT_EQ(module.ProxyMode, c.DownloadMode);
-      if (c.UsesProxy && proxy) {
-        EXPECT_EQ(proxy->CurlProxy(), "http://proxy.lan:3128");
-        EXPECT_EQ(module.ProxyAddress, u"proxy.lan");
-        EXPECT_EQ(module.ProxyPort, 3128);
-        EXPECT_EQ(module.ProxyUser, u"me");
-        EXPECT_EQ(module.ProxyPassword, u"pw");
-      }
+    if (c.UsesProxy && proxy) {
+      EXPECT_EQ(proxy->CurlProxy(), "http://proxy.lan:3128");
+      EXPECT_EQ(proxy->Host, u"proxy.lan");
+      EXPECT_EQ(proxy->Port, 3128);
+      EXPECT_EQ(proxy->User, u"me");
+      EXPECT_EQ(proxy->Password, u"pw");
     }
+    // A download is given the route as a value, never through the wrapper's module settings.
+    EXPECT_TRUE(setting.Kind == c.Kind);
+    const THTTPProxySettings& module = HTTPModuleSettings();
     EXPECT_EQ(module.ProxyMode, 0);
     EXPECT_EQ(module.ProxyAddress, u"");
     EXPECT_EQ(module.ProxyUser, u"");
