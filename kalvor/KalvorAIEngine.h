@@ -148,16 +148,8 @@ public:
   const TServerAddress& ServerAddress();
 
   // --- Catalogue (the catalogue part does the work) ---
-  bool FillModels(bool Force);
   void FillModelsAsync();
-  std::u16string ModelDisplayName(const std::u16string& AModelID);
-  bool IsModelInstalled(const std::u16string& AModelID);
   std::u16string ResolveModel(const std::u16string& ARequested);
-  std::u16string ResolveVisionModel(const std::u16string& ARequested);
-  TCatalogue& Catalogue() { return fCatalogue; }
-  // False when the server's API has no downloads or deletions (the options page then offers
-  // only what the server has).
-  bool ServerManagesModels() { return fClient.Api().Capabilities().Models != nullptr; }
 
   // --- Errors: LastError is written here only ---
   // A key the server echoes back is masked: it never reaches the host.
@@ -171,25 +163,25 @@ public:
     std::lock_guard<std::mutex> lock(fLastErrorLock);
     return fLastError.Text;
   }
+
+  // A part of the action could not be stored: executing it fails until it is started again.
+  void SpoilComplexAction() noexcept { fText.SpoilAction(); }
+
+private:
+  // What only the tests ask, through their peer (tests/support/EnginePeer.h).
+  friend class test::TEnginePeer;
+  bool FillModels(bool Force);
+  std::u16string ModelDisplayName(const std::u16string& AModelID);
+  bool IsModelInstalled(const std::u16string& AModelID);
+  std::u16string ResolveVisionModel(const std::u16string& ARequested);
   TFailureKind LastErrorKind() const {
     std::lock_guard<std::mutex> lock(fLastErrorLock);
     return fLastError.Kind;
   }
 
-  // The complex action being filled (StartComplexAction, AddInput, AddSystemInput).
-  const TComplexAction& ComplexAction() const { return fText.Action(); }
-  // A part of the action could not be stored: executing it fails until it is started again.
-  void SpoilComplexAction() noexcept { fText.SpoilAction(); }
-
-  // --- Install flow ---
-  // The models the user chose (SetOptsValues), as ids.
-  const std::vector<std::u16string>& SelectedModels() const { return fInstall.Chosen(); }
-  // The same choice given as ids, as SetOptsValues gives it from the options page.
-  void SelectModels(std::vector<std::u16string> AIDs) { fInstall.Choose(std::move(AIDs)); }
-  // True once CancelConfigurationTask has stopped the running install flow.
-  bool IsConfigurationCancelled() const { return fInstall.IsCancelled(); }
-
-private:
+  // False when the server's API has no downloads or deletions (the options page then offers
+  // only what the server has).
+  bool ServerManagesModels() { return fClient.Api().Capabilities().Models != nullptr; }
   // Sets LastError from AFailure (none: emptied); true when there was no failure.
   bool Finish(const TFailure& AFailure);
 

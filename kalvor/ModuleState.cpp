@@ -7,8 +7,6 @@ void TModuleState::Release() {
   InstalledModels.shrink_to_fit();
   ProgressCallback = nullptr;
   ProgressLanguage = kDefaultProgressLanguage;
-  ProgressTitle.clear();
-  ProgressTitle.shrink_to_fit();
   ModelsListed = false;
   TranslationMemory->Clear();
 }

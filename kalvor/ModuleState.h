@@ -1,6 +1,5 @@
 // State that lives once per loaded library rather than per engine object: the installed-model
-// list, the host's progress callback with its language, the download status text and the
-// translation memory. The
+// list, the host's progress callback with its language, and the translation memory. The
 // library's engine uses the one global instance; tests give each engine a fresh one.
 #pragma once
 

@@ -73,10 +73,10 @@ TInstallFlow::TResult TInstallFlow::Run(const std::vector<TOptionsItem>& AItems)
   for (const std::u16string& model : fChosen) {
     if (model.empty() || present.IsProvided(model))
       continue;
-    fState.ProgressTitle =
+    fTitle =
         ReplaceAll(LocalizedText(language, kTextDownloading), u"%s", fCatalogue.DisplayName(model));
     // Each download says how it went; a later one that works leaves no error behind.
-    const TFailure failure = Pull(model, fState.ProgressTitle);
+    const TFailure failure = Pull(model, fTitle);
     // A cancel is the host's own doing: no error for it.
     result.Failure = failure.Kind == TFailureKind::Cancelled ? TFailure() : failure;
     if (!failure)

@@ -15,6 +15,10 @@
 
 namespace kalvor {
 
+namespace test {
+class TEnginePeer; // the tests' access to the engine's parts
+}
+
 class TCatalogue;
 
 class TInstallFlow {
@@ -66,6 +70,9 @@ private:
   TModelDownload fDownload;
   std::vector<std::u16string> fChosen;
   bool fChoiceRead = true;
+  std::u16string fTitle; // the title the running (or last) download reports under
+
+  friend class test::TEnginePeer;
 };
 
 } // namespace kalvor

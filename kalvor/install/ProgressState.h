@@ -1,5 +1,5 @@
 // What the install flow keeps per loaded library for the host's progress bar: the callback the
-// host registered, its language, and the title of the download under way. Pure data.
+// host registered and its language. Pure data.
 #pragma once
 
 #include "engine/AIEngine.h"
@@ -14,7 +14,6 @@ inline constexpr int32_t kDefaultProgressLanguage = 9;
 struct TProgressState {
   TExternalProgressCallback ProgressCallback; // empty: no reports
   int32_t ProgressLanguage = kDefaultProgressLanguage;
-  std::u16string ProgressTitle; // the title passed while a model is pulled
 };
 
 } // namespace kalvor

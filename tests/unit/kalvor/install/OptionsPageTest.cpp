@@ -3,6 +3,7 @@
 #include "kalvor/Addresses.h"
 #include "kalvor/KalvorAIEngine.h"
 #include "platform/Utf16.h"
+#include "support/EnginePeer.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ protected:
     State.InstalledModels.clear();
     for (const TModel& model : AModels)
       State.InstalledModels.push_back(
-          {model.ID, model.DisplayName ? model.DisplayName : Engine.ModelDisplayName(model.ID)});
+          {model.ID,
+           model.DisplayName ? model.DisplayName : TEnginePeer(Engine).ModelDisplayName(model.ID)});
   }
 };
 
@@ -158,9 +160,9 @@ TEST_F(OptionsPageTest, ValuesTextBecomesSelectedModels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Install(c.Installed);
-    Engine.SelectModels({u"stale"});
+    TEnginePeer(Engine).SelectModels({u"stale"});
     EXPECT_TRUE(Engine.SetOptsValues(c.Value));
-    EXPECT_EQ(Engine.SelectedModels(), c.Selected);
+    EXPECT_EQ(TEnginePeer(Engine).SelectedModels(), c.Selected);
   }
 }
 
@@ -170,12 +172,12 @@ TEST_F(OptionsPageTest, EveryItemOfThePageMapsBackToItsModel) {
   const size_t open = page.find(u"\">") + 2;
   const std::u16string items = page.substr(open, page.find(u"</mslist>") - open);
   ASSERT_TRUE(Engine.SetOptsValues(u"1=" + items));
-  ASSERT_EQ(Engine.SelectedModels().size(), 32u);
-  EXPECT_EQ(Engine.SelectedModels()[0], u"deepseek-v2");
-  EXPECT_EQ(Engine.SelectedModels()[8], u"deepseek-r1:8b");
-  EXPECT_EQ(Engine.SelectedModels()[10], u"llama3.2:latest");
-  EXPECT_EQ(Engine.SelectedModels()[30], u"minicpm-v");
-  EXPECT_EQ(Engine.SelectedModels()[31], u"qwen2:7b");
+  ASSERT_EQ(TEnginePeer(Engine).SelectedModels().size(), 32u);
+  EXPECT_EQ(TEnginePeer(Engine).SelectedModels()[0], u"deepseek-v2");
+  EXPECT_EQ(TEnginePeer(Engine).SelectedModels()[8], u"deepseek-r1:8b");
+  EXPECT_EQ(TEnginePeer(Engine).SelectedModels()[10], u"llama3.2:latest");
+  EXPECT_EQ(TEnginePeer(Engine).SelectedModels()[30], u"minicpm-v");
+  EXPECT_EQ(TEnginePeer(Engine).SelectedModels()[31], u"qwen2:7b");
 }
 
 // Names that hold the answer's separators or repeat another item's text: every item the page
@@ -194,7 +196,7 @@ TEST_F(OptionsPageTest, OddNamesMapBackToExactlyTheirModels) {
   EXPECT_EQ(std::count(extras.begin(), extras.end(), u';'), static_cast<long>(ids.size() - 1));
   EXPECT_EQ(extras.find(u'|'), std::u16string::npos);
   ASSERT_TRUE(Engine.SetOptsValues(u"1=" + extras));
-  EXPECT_EQ(Engine.SelectedModels(), ids);
+  EXPECT_EQ(TEnginePeer(Engine).SelectedModels(), ids);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "kalvor/models/DisplayNames.h"
 #include "kalvor/models/ModelTables.h"
 #include "platform/Utf16.h"
+#include "support/EnginePeer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ protected:
     State.InstalledModels.clear();
     State.ModelsListed = true;
     for (const char16_t* id : AIDs)
-      State.InstalledModels.push_back({id, Engine.ModelDisplayName(id)});
+      State.InstalledModels.push_back({id, TEnginePeer(Engine).ModelDisplayName(id)});
   }
 };
 
@@ -41,13 +42,13 @@ TEST_F(CatalogueTest, DisplayNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.ID));
-    EXPECT_EQ(Engine.ModelDisplayName(c.ID), c.Name);
+    EXPECT_EQ(TEnginePeer(Engine).ModelDisplayName(c.ID), c.Name);
   }
 }
 
 TEST_F(CatalogueTest, InstalledDisplayNameWinsOverGenerated) {
   State.InstalledModels.push_back({u"custom:1", u"My Model"});
-  EXPECT_EQ(Engine.ModelDisplayName(u"CUSTOM:1"), u"My Model");
+  EXPECT_EQ(TEnginePeer(Engine).ModelDisplayName(u"CUSTOM:1"), u"My Model");
 }
 
 TEST_F(CatalogueTest, ResolveModel) {
@@ -89,12 +90,12 @@ TEST_F(CatalogueTest, VisionModels) {
     EXPECT_FALSE(Engine.SupportsVision(no)) << Utf16ToUtf8(no);
 
   Install({u"llava:13b", u"moondream:latest"});
-  EXPECT_EQ(Engine.ResolveVisionModel(u"moondream"), u"moondream:latest");
-  EXPECT_EQ(Engine.ResolveVisionModel(u"llama3.2-vision"), u"llava:13b");
-  EXPECT_EQ(Engine.ResolveVisionModel(u"llava:13b"), u"llava:13b");
+  EXPECT_EQ(TEnginePeer(Engine).ResolveVisionModel(u"moondream"), u"moondream:latest");
+  EXPECT_EQ(TEnginePeer(Engine).ResolveVisionModel(u"llama3.2-vision"), u"llava:13b");
+  EXPECT_EQ(TEnginePeer(Engine).ResolveVisionModel(u"llava:13b"), u"llava:13b");
   Install({});
-  EXPECT_EQ(Engine.ResolveVisionModel(u"moondream"), u"llama3.2-vision");
-  EXPECT_EQ(Engine.ResolveVisionModel(u""), u"llama3.2-vision");
+  EXPECT_EQ(TEnginePeer(Engine).ResolveVisionModel(u"moondream"), u"llama3.2-vision");
+  EXPECT_EQ(TEnginePeer(Engine).ResolveVisionModel(u""), u"llama3.2-vision");
 }
 
 TEST_F(CatalogueTest, InstalledAndKnownChecks) {
@@ -102,12 +103,12 @@ TEST_F(CatalogueTest, InstalledAndKnownChecks) {
   EXPECT_TRUE(IsKnownModel(u"llama"));
   EXPECT_FALSE(IsKnownModel(u"qwen2:7b"));
   Install({u"llama3.2:latest"});
-  EXPECT_TRUE(Engine.IsModelInstalled(u"llama3.2"));
-  EXPECT_TRUE(Engine.IsModelInstalled(u"llama3.2:latest"));
+  EXPECT_TRUE(TEnginePeer(Engine).IsModelInstalled(u"llama3.2"));
+  EXPECT_TRUE(TEnginePeer(Engine).IsModelInstalled(u"llama3.2:latest"));
   Install({u"llama3.2:1b"});
-  EXPECT_FALSE(Engine.IsModelInstalled(u"llama3.2"));
+  EXPECT_FALSE(TEnginePeer(Engine).IsModelInstalled(u"llama3.2"));
   Install({});
-  EXPECT_FALSE(Engine.IsModelInstalled(u""));
+  EXPECT_FALSE(TEnginePeer(Engine).IsModelInstalled(u""));
 }
 
 TEST_F(CatalogueTest, ModelSelectionLists) {

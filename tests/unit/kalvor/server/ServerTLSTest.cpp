@@ -5,6 +5,7 @@
 
 #include "kalvor/KalvorAIEngine.h"
 #include "platform/Utf16.h"
+#include "support/EnginePeer.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(ServerTLSTest, SelfSignedServerIsRefused) {
       << Narrow(engine.GetLastEngineError());
 
   // The download goes through the HTTP wrapper, which refuses the same server.
-  engine.SelectModels({u"phi3"});
+  TEnginePeer(engine).SelectModels({u"phi3"});
   EXPECT_TRUE(engine.ConfigurePython());
   EXPECT_EQ(Narrow(engine.GetLastEngineError()).rfind("Downloading phi3 failed: ", 0), 0u)
       << Narrow(engine.GetLastEngineError());
