@@ -1,8 +1,8 @@
 #include "HTTPWrapper.h"
 
 #include "AnswerLimits.h"
-#include "FileAddress.h"
 #include "Transfer.h"
+#include "net/unreached/FileAddress.h"
 #include "platform/TextReplace.h"
 #include "platform/Utf16.h"
 

@@ -1,8 +1,8 @@
-#include "AIText.h"
+#include "engine/unreached/AIText.h"
 
-#include "DelimitedText.h"
-#include "ParamList.h"
-#include "Text.h"
+#include "engine/DelimitedText.h"
+#include "engine/ParamList.h"
+#include "engine/Text.h"
 
 #include <vector>
 

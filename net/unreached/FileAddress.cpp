@@ -1,6 +1,6 @@
-#include "FileAddress.h"
+#include "net/unreached/FileAddress.h"
 
-#include "PercentDecode.h"
+#include "net/PercentDecode.h"
 #include "platform/AsciiCase.h"
 #include "platform/FilePath.h"
 

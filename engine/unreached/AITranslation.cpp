@@ -1,8 +1,8 @@
-#include "AITranslation.h"
+#include "engine/unreached/AITranslation.h"
 
-#include "DelimitedText.h"
-#include "ParamList.h"
-#include "Text.h"
+#include "engine/DelimitedText.h"
+#include "engine/ParamList.h"
+#include "engine/Text.h"
 #include "platform/Utf16.h"
 
 namespace kalvor {
