@@ -74,8 +74,9 @@ public:
   void HTTPAdvancedAuthProxy();
 
   // Never fails to its caller; failures go to HTTPLastError (a wrapper given its proxy writes
-  // nothing module-wide). The stream gets the body of a
-  // successful answer only.
+  // nothing module-wide). No export reaches Get: the engine only posts (downloads); it stays as
+  // part of the wrapper's contract, its file:/// side in net/unreached/. The stream gets the body
+  // of a successful answer only.
   void Get(const std::u16string& AURL, std::ostream& AStream);
   // The failure of the transfer (none on success); its text is also put into HTTPLastError.
   // A redirect is followed only to the same scheme, host and port, else it fails as Redirect.

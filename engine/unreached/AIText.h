@@ -1,6 +1,8 @@
 // Unit AIText: the text-generation preset the host's engines share, with its "|" text form and
 // its parameter-list form, and the two truth-value conversions. Pure value code: nothing here
 // talks to a server or reads settings of its own.
+// No export reaches this unit: it is part of the framework the host's engines share and stays
+// with it, but the concrete engine never calls it (hence engine/unreached/). Not a live code path.
 #pragma once
 
 #include <cstdint>

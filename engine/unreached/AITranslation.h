@@ -1,6 +1,8 @@
 // Unit AITranslation: the glossary record for one pair of languages, its XML element and its
 // glossary-parameter text, and the module's list of glossaries released at unload. It never
 // serialises or parses XML text itself; callers own the document.
+// No export reaches this unit: it is part of the framework the host's engines share and stays
+// with it, but the concrete engine never calls it (hence engine/unreached/). Not a live code path.
 #pragma once
 
 #include <pugixml.hpp>

@@ -1,5 +1,7 @@
 // GET of "file:///" addresses: the named local file copied into a stream in 1 MiB blocks.
 // Blocking, no callbacks, no network; failures come back as text, never as exceptions.
+// No export reaches this unit: only THTTPWrapper::Get of a "file:///" address uses it, and the
+// engine never calls Get (hence net/unreached/). Kept as part of the wrapper's contract.
 #pragma once
 
 #include <ostream>
