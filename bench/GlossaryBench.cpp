@@ -5,7 +5,7 @@
 #include "Bench.h"
 
 #include "engine/UnicodeText.h"
-#include "kalvor/GlossaryFilter.h"
+#include "kalvor/text/translation/GlossaryFilter.h"
 #include "platform/Utf16.h"
 
 #include <chrono>

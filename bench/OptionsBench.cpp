@@ -3,9 +3,9 @@
 // list changed and then again.
 #include "Bench.h"
 
-#include "kalvor/DisplayNames.h"
 #include "kalvor/KalvorAIEngine.h"
 #include "kalvor/ModuleState.h"
+#include "kalvor/models/DisplayNames.h"
 #include "platform/Utf16.h"
 
 #include <chrono>

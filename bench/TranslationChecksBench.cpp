@@ -6,7 +6,7 @@
 #include "ProcessStats.h"
 
 #include "engine/UnicodeText.h"
-#include "kalvor/TranslationChecks.h"
+#include "kalvor/text/translation/TranslationChecks.h"
 
 #include <algorithm>
 #include <functional>

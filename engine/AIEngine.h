@@ -83,6 +83,9 @@ public:
 
   // The interface with identifier AIID (a pointer to that interface type), or nullptr when the
   // engine does not implement it.
+  // Of the operations below, the exports never call SetClientName, SetAPIKey,
+  // SetConnectionSettings, EngineConfigDescription, GetLastEngineErrorCode and DeInit: they are
+  // the framework's, kept for its other engines, and no live code path of this plug-in.
   virtual void* QueryInterface(const TGUID&) { return nullptr; }
 
   virtual void SetClientName(const std::u16string& Value) { fClientName = Value; }

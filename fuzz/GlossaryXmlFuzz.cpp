@@ -2,9 +2,9 @@
 // again, and the glossary parameter texts made from its entries.
 #include "FuzzCheck.h"
 
-#include "engine/AITranslation.h"
 #include "engine/ParamList.h"
 #include "engine/Text.h"
+#include "engine/unreached/AITranslation.h"
 
 #include <sstream>
 #include <vector>

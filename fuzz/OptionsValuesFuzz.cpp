@@ -5,11 +5,12 @@
 #include "FuzzCheck.h"
 
 #include "engine/Text.h"
-#include "kalvor/DisplayNames.h"
 #include "kalvor/KalvorAIEngine.h"
-#include "kalvor/ModelTables.h"
-#include "kalvor/OptionsItems.h"
+#include "kalvor/install/OptionsItems.h"
+#include "kalvor/models/DisplayNames.h"
+#include "kalvor/models/ModelTables.h"
 #include "platform/Utf16.h"
+#include "support/EnginePeer.h"
 
 #include <pugixml.hpp>
 
@@ -94,7 +95,8 @@ std::vector<std::u16string> ExpectedSelection(const std::u16string& AValues,
 void CheckPage(TKalvorAIEngine& AEngine, int32_t ALang) {
   const std::u16string page = AEngine.GetOptsUI(ALang);
   std::u16string items;
-  const auto list = OptionsPageItems(AEngine);
+  const auto list = OptionsPageItems(TEnginePeer(AEngine).Catalogue().Models(),
+                                     TEnginePeer(AEngine).ServerManagesModels());
   for (size_t k = 0; k < list.size(); ++k) {
     const TOptionsItem& item = list[k];
     // No item text separates the host's answer, and each one is the text of one item only.
@@ -141,10 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   CheckPage(engine, 9);
   CheckPage(engine, 7);
   FUZZ_CHECK(engine.SetOptsValues(values));
-  FUZZ_CHECK(engine.SelectedModels() ==
-             ExpectedSelection(values, OptionsPageItems(engine), state.InstalledModels));
+  FUZZ_CHECK(TEnginePeer(engine).SelectedModels() ==
+             ExpectedSelection(values,
+                               OptionsPageItems(TEnginePeer(engine).Catalogue().Models(),
+                                                TEnginePeer(engine).ServerManagesModels()),
+                               state.InstalledModels));
   // A second answer replaces the first.
   FUZZ_CHECK(engine.SetOptsValues(u"1="));
-  FUZZ_CHECK(engine.SelectedModels().empty());
+  FUZZ_CHECK(TEnginePeer(engine).SelectedModels().empty());
   return 0;
 }

@@ -7,7 +7,7 @@
 #include "engine/DelimitedText.h"
 #include "engine/ParamList.h"
 #include "engine/Text.h"
-#include "kalvor/RequestBuilder.h"
+#include "kalvor/server/RequestBuilder.h"
 #include "platform/Utf16.h"
 #include "json/JsonRead.h"
 

@@ -3,9 +3,9 @@
 #include "FuzzBytes.h"
 #include "FuzzCheck.h"
 
-#include "engine/AIText.h"
 #include "engine/ParamList.h"
 #include "engine/Text.h"
+#include "engine/unreached/AIText.h"
 
 using namespace kalvor;
 

@@ -3,7 +3,7 @@
 #include "FuzzBytes.h"
 #include "FuzzCheck.h"
 
-#include "kalvor/ProxySetting.h"
+#include "kalvor/settings/ProxySetting.h"
 
 using namespace kalvor;
 

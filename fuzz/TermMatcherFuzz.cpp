@@ -6,8 +6,8 @@
 
 #include "engine/Text.h"
 #include "engine/UnicodeText.h"
-#include "kalvor/GlossaryFilter.h"
-#include "kalvor/TermMatcher.h"
+#include "kalvor/text/translation/GlossaryFilter.h"
+#include "kalvor/text/translation/TermMatcher.h"
 
 #include <atomic>
 #include <vector>

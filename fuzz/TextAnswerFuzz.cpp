@@ -4,7 +4,7 @@
 #include "FuzzCheck.h"
 #include "FuzzText.h"
 
-#include "kalvor/AnswerText.h"
+#include "kalvor/text/ReasoningBlocks.h"
 #include "platform/Utf16.h"
 #include "tests/support/JsonOracle.h"
 #include "json/JsonBody.h"
@@ -78,7 +78,7 @@ std::pair<size_t, size_t> FirstTag(const std::u16string& AText, size_t AFrom, bo
   return {std::u16string::npos, std::u16string::npos};
 }
 
-// AnswerText.h's rule, told the long way.
+// ReasoningBlocks.h's rule, told the long way.
 std::optional<std::u16string> ExpectedReply(const std::u16string& AText) {
   size_t answer = SkipSpace(AText, 0);
   const auto firstClose = FirstTag(AText, answer, true);

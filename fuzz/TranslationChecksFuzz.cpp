@@ -6,10 +6,10 @@
 #include "FuzzBytes.h"
 #include "FuzzCheck.h"
 
-#include "kalvor/GlossaryFilter.h"
-#include "kalvor/TranslationChecks.h"
-#include "kalvor/TranslationCleanup.h"
-#include "kalvor/TranslationTags.h"
+#include "kalvor/text/translation/GlossaryFilter.h"
+#include "kalvor/text/translation/TranslationChecks.h"
+#include "kalvor/text/translation/TranslationCleanup.h"
+#include "kalvor/text/translation/TranslationTags.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The engine's text operations, handed to its text part; each sets the error text once, from
 // the failure the part returns.
-#include "KalvorAIEngine.h"
-#include "TranslationLanguages.h"
+#include "kalvor/KalvorAIEngine.h"
+#include "kalvor/text/translation/TranslationLanguages.h"
 
 namespace kalvor {
 

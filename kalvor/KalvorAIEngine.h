@@ -3,17 +3,16 @@
 // listing started by Init and the two cancel operations, which may come from another thread.
 #pragma once
 
-#include "Catalogue.h"
-#include "ComplexAction.h"
-#include "ContextWindow.h"
-#include "InstallFlow.h"
-#include "ModuleState.h"
-#include "ServerAddress.h"
-#include "ServerApiSwitch.h"
-#include "ServerClient.h"
-#include "ServerConnection.h"
-#include "TextService.h"
 #include "engine/AIEngine.h"
+#include "kalvor/ModuleState.h"
+#include "kalvor/ServerConnection.h"
+#include "kalvor/install/InstallFlow.h"
+#include "kalvor/models/Catalogue.h"
+#include "kalvor/server/ServerClient.h"
+#include "kalvor/settings/ServerAddress.h"
+#include "kalvor/text/ComplexAction.h"
+#include "kalvor/text/ContextWindow.h"
+#include "kalvor/text/TextService.h"
 
 #include <atomic>
 #include <chrono>
@@ -149,16 +148,8 @@ public:
   const TServerAddress& ServerAddress();
 
   // --- Catalogue (the catalogue part does the work) ---
-  bool FillModels(bool Force);
   void FillModelsAsync();
-  std::u16string ModelDisplayName(const std::u16string& AModelID);
-  bool IsModelInstalled(const std::u16string& AModelID);
   std::u16string ResolveModel(const std::u16string& ARequested);
-  std::u16string ResolveVisionModel(const std::u16string& ARequested);
-  TCatalogue& Catalogue() { return fCatalogue; }
-  // False when the server's API has no downloads or deletions (the options page then offers
-  // only what the server has).
-  bool ServerManagesModels() const { return fApi.ManagesModels(); }
 
   // --- Errors: LastError is written here only ---
   // A key the server echoes back is masked: it never reaches the host.
@@ -172,25 +163,25 @@ public:
     std::lock_guard<std::mutex> lock(fLastErrorLock);
     return fLastError.Text;
   }
+
+  // A part of the action could not be stored: executing it fails until it is started again.
+  void SpoilComplexAction() noexcept { fText.SpoilAction(); }
+
+private:
+  // What only the tests ask, through their peer (tests/support/EnginePeer.h).
+  friend class test::TEnginePeer;
+  bool FillModels(bool Force);
+  std::u16string ModelDisplayName(const std::u16string& AModelID);
+  bool IsModelInstalled(const std::u16string& AModelID);
+  std::u16string ResolveVisionModel(const std::u16string& ARequested);
   TFailureKind LastErrorKind() const {
     std::lock_guard<std::mutex> lock(fLastErrorLock);
     return fLastError.Kind;
   }
 
-  // The complex action being filled (StartComplexAction, AddInput, AddSystemInput).
-  const TComplexAction& ComplexAction() const { return fText.Action(); }
-  // A part of the action could not be stored: executing it fails until it is started again.
-  void SpoilComplexAction() noexcept { fText.SpoilAction(); }
-
-  // --- Install flow ---
-  // The models the user chose (SetOptsValues), as ids.
-  const std::vector<std::u16string>& SelectedModels() const { return fInstall.Chosen(); }
-  // The same choice given as ids, as SetOptsValues gives it from the options page.
-  void SelectModels(std::vector<std::u16string> AIDs) { fInstall.Choose(std::move(AIDs)); }
-  // True once CancelConfigurationTask has stopped the running install flow.
-  bool IsConfigurationCancelled() const { return fInstall.IsCancelled(); }
-
-private:
+  // False when the server's API has no downloads or deletions (the options page then offers
+  // only what the server has).
+  bool ServerManagesModels() { return fClient.Api().Capabilities().Models != nullptr; }
   // Sets LastError from AFailure (none: emptied); true when there was no failure.
   bool Finish(const TFailure& AFailure);
 
@@ -202,14 +193,11 @@ private:
   TModuleState* fState;
   // The one client every request of the host's thread goes through.
   TServerClient fClient;
-  // What the server is asked and how its answers read, in the API the client's settings name;
-  // every part builds its requests here.
-  TServerApiSwitch fApi{fClient};
-  TCatalogue fCatalogue; // after the state, the API and the client it uses
+  TCatalogue fCatalogue; // after the state and the client it uses
   // Set by CancelExecTask, from any thread, before it cancels the running request; emptied when
   // a text operation starts. A cancel between two requests of one operation is not lost.
   std::atomic<bool> fExecCancelled{false};
-  TContextWindow fContextWindow{fClient, fApi, fExecCancelled};
+  TContextWindow fContextWindow{fClient, fExecCancelled};
   TTextService fText;
   TServerConnection fConnection;
   TInstallFlow fInstall;

@@ -1,96 +1,19 @@
 // State that lives once per loaded library rather than per engine object: the installed-model
-// list, the host's progress callback with its language, the download status text and the
-// translation memory. The
+// list, the host's progress callback with its language, and the translation memory. The
 // library's engine uses the one global instance; tests give each engine a fresh one.
 #pragma once
 
-#include "TranslationMemory.h"
+#include "kalvor/install/ProgressState.h"
+#include "kalvor/models/InstalledModels.h"
+#include "kalvor/text/translation/TranslationMemory.h"
 
-#include "engine/AIEngine.h"
-
-#include <cstdint>
-#include <initializer_list>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace kalvor {
 
-struct TInstalledModel {
-  std::u16string ID;          // exactly as the server reports it, or as it was pulled
-  std::u16string DisplayName; // computed when the entry was added
-};
-
-// The installed-model list with a version that every change takes afresh, so that an index of
-// it can tell it is out of date in constant time. Every access that could change an entry counts
-// as a change; a reference obtained that way MUST NOT be written through after the list was
-// read again.
-class TInstalledModelList {
-public:
-  using TModels = std::vector<TInstalledModel>;
-
-  TInstalledModelList() = default;
-  TInstalledModelList(TModels AModels) : fModels(std::move(AModels)) {}
-  TInstalledModelList(std::initializer_list<TInstalledModel> AModels) : fModels(AModels) {}
-  TInstalledModelList(const TInstalledModelList& AOther) : fModels(AOther.fModels) {}
-  TInstalledModelList& operator=(const TInstalledModelList& AOther) {
-    fModels = AOther.fModels;
-    Changed();
-    return *this;
-  }
-  TInstalledModelList& operator=(TInstalledModelList&& AOther) noexcept {
-    fModels = std::move(AOther.fModels);
-    Changed();
-    AOther.Changed();
-    return *this;
-  }
-
-  const TModels& Items() const { return fModels; }
-  operator const TModels&() const { return fModels; }
-  // Zero is never a version, so an index built for none is always out of date.
-  uint64_t Version() const { return fVersion; }
-
-  size_t size() const { return fModels.size(); }
-  bool empty() const { return fModels.empty(); }
-  const TInstalledModel& operator[](size_t AIndex) const { return fModels[AIndex]; }
-  const TInstalledModel& front() const { return fModels.front(); }
-  const TInstalledModel& back() const { return fModels.back(); }
-  TModels::const_iterator begin() const { return fModels.begin(); }
-  TModels::const_iterator end() const { return fModels.end(); }
-
-  TInstalledModel& operator[](size_t AIndex) { return Changed().fModels[AIndex]; }
-  TInstalledModel& front() { return Changed().fModels.front(); }
-  TInstalledModel& back() { return Changed().fModels.back(); }
-  TModels::iterator begin() { return Changed().fModels.begin(); }
-  TModels::iterator end() { return Changed().fModels.end(); }
-  void push_back(TInstalledModel AModel) { Changed().fModels.push_back(std::move(AModel)); }
-  void assign(size_t ACount, const TInstalledModel& AModel) {
-    Changed().fModels.assign(ACount, AModel);
-  }
-  void erase(size_t AIndex) {
-    Changed().fModels.erase(fModels.begin() + static_cast<std::ptrdiff_t>(AIndex));
-  }
-  void clear() { Changed().fModels.clear(); }
-  void shrink_to_fit() { Changed().fModels.shrink_to_fit(); }
-
-private:
-  TInstalledModelList& Changed();
-
-  TModels fModels;
-  uint64_t fVersion = NextVersion();
-  static uint64_t NextVersion();
-};
-
-inline constexpr int32_t kDefaultProgressLanguage = 9;
-
-struct TModuleState {
-  TInstalledModelList InstalledModels;
-  TExternalProgressCallback ProgressCallback; // empty: no reports
-  int32_t ProgressLanguage = kDefaultProgressLanguage;
-  std::u16string ProgressTitle; // the title passed while a model is pulled
-  // A listing of the server has been read since the library was loaded: until then an empty
-  // list says nothing about what is installed.
-  bool ModelsListed = false;
+// The catalogue's part and the install flow's part are their own types, so that each part
+// sees only its own.
+struct TModuleState : TModelState, TProgressState {
   // The translations made so far, answered again without a request; shared by the copies of a
   // state.
   std::shared_ptr<TTranslationMemory> TranslationMemory = std::make_shared<TTranslationMemory>();

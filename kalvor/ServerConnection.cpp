@@ -1,6 +1,6 @@
-#include "ServerConnection.h"
+#include "kalvor/ServerConnection.h"
 
-#include "Catalogue.h"
+#include "kalvor/models/Catalogue.h"
 
 #include "platform/Launch.h"
 #include "platform/Process.h"
@@ -18,7 +18,7 @@ TServerConnection::TCheck TServerConnection::AnswersListing() {
 }
 
 bool TServerConnection::IsKnownByAnswersOnly() {
-  return !fClient.Address().IsLoopback || !fApi.HasServerProcess();
+  return !fClient.Address().IsLoopback || !fClient.Api().Capabilities().HasServerProcess;
 }
 
 TServerConnection::TCheck TServerConnection::IsServerRunning() {

@@ -3,8 +3,8 @@
 // Each check returns its answer and the failure the user should read; it sets no error text.
 #pragma once
 
-#include "ServerApi.h"
-#include "ServerClient.h"
+#include "kalvor/server/ServerApi.h"
+#include "kalvor/server/ServerClient.h"
 
 #include <string>
 
@@ -21,9 +21,9 @@ public:
 
   // AProgram: the server's program name ("kalvor": image name "kalvor.exe" on Windows);
   // ALaunchProgram: what StartServer runs. AClient and ACatalogue MUST outlive the object.
-  TServerConnection(TServerClient& AClient, const IServerApi& AApi, TCatalogue& ACatalogue,
-                    std::u16string AProgram, std::u16string ALaunchProgram)
-      : fClient(AClient), fApi(AApi), fCatalogue(ACatalogue), fProgram(std::move(AProgram)),
+  TServerConnection(TServerClient& AClient, TCatalogue& ACatalogue, std::u16string AProgram,
+                    std::u16string ALaunchProgram)
+      : fClient(AClient), fCatalogue(ACatalogue), fProgram(std::move(AProgram)),
         fLaunchProgram(std::move(ALaunchProgram)) {}
 
   // On this machine: whether the server process exists. Elsewhere, or for an API without a
@@ -45,7 +45,6 @@ private:
   bool IsKnownByAnswersOnly();
 
   TServerClient& fClient;
-  const IServerApi& fApi;
   TCatalogue& fCatalogue;
   std::u16string fProgram;
   std::u16string fLaunchProgram;

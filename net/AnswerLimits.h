@@ -22,4 +22,8 @@ inline constexpr size_t kMaxPullLineBytes = 64u * 1024;
 // Server text quoted in an error message, in UTF-16 code units, before it is cut with an ellipsis.
 inline constexpr size_t kMaxQuotedErrorChars = 2000;
 
+// A setting's value quoted in the message that refuses it (the address, the API choice, the
+// proxy, the keep-alive time, the system's proxy), in UTF-16 code units, before the cut.
+inline constexpr size_t kQuotedValueUnits = 200;
+
 } // namespace kalvor

@@ -1,8 +1,9 @@
 #include "HTTPWrapper.h"
 
 #include "AnswerLimits.h"
-#include "FileAddress.h"
 #include "Transfer.h"
+#include "net/unreached/FileAddress.h"
+#include "platform/TextReplace.h"
 #include "platform/Utf16.h"
 
 #include <algorithm>
@@ -30,12 +31,15 @@ std::u16string MessageOf(const std::exception& AFailure) {
   return Utf8ToUtf16(AFailure.what());
 }
 
-void ReplaceText(std::u16string& AText, std::u16string_view AFind, std::u16string_view AWith) {
-  if (AFind.empty())
-    return;
-  for (size_t at = AText.find(AFind); at != std::u16string::npos;
-       at = AText.find(AFind, at + AWith.size()))
-    AText.replace(at, AFind.size(), AWith);
+// A proxy given as a value, in the form of the module-wide settings (port 80 when none).
+THTTPProxySettings ProxySettingsOf(const TProxyAddress& AProxy) {
+  THTTPProxySettings settings;
+  settings.ProxyMode = 1;
+  settings.ProxyAddress = AProxy.Host;
+  settings.ProxyPort = AProxy.Port;
+  settings.ProxyUser = AProxy.User;
+  settings.ProxyPassword = AProxy.Password;
+  return settings;
 }
 
 TFailure Aborted() {
@@ -53,6 +57,10 @@ struct THTTPWrapper::TImpl final : THTTPClient, ITransferReceiver {
   std::optional<TProxyRoute> Proxy; // none: a direct connection
   bool Pragma = false;              // "Pragma: no-cache", once a proxy configuration was set
   std::u16string AppliedPassword;   // the proxy password handed to curl, kept out of messages
+  std::optional<THTTPProxySettings> Given; // the proxy given as a value, else the module's
+  // The last failure's text, masked; also the module's HTTPLastError unless a proxy was given,
+  // so that a wrapper given its proxy writes nothing module-wide.
+  std::u16string LastError;
 
   // The running transfer; reset by Perform.
   bool AbortRequested = false;
@@ -62,7 +70,13 @@ struct THTTPWrapper::TImpl final : THTTPClient, ITransferReceiver {
   TClock::time_point LastReport;
 
   TImpl(THTTPCallbackProc ACallback, THTTPTransferOptions AOptions)
-      : Callback(std::move(ACallback)), Options(std::move(AOptions)) {}
+      : Callback(std::move(ACallback)), Options(std::move(AOptions)) {
+    if (Options.Proxy)
+      Given = ProxySettingsOf(*Options.Proxy);
+  }
+
+  // The settings the proxy configurations are taken from.
+  const THTTPProxySettings& ProxySettings() const { return Given ? *Given : HTTPModuleSettings(); }
 
   void Disconnect() override { AbortRequested = true; }
   TFailure Verdict() const { return AbortRequested ? Aborted() : TFailure{}; }
@@ -99,11 +113,15 @@ void THTTPWrapper::TImpl::UseProxy(const THTTPProxySettings& ASettings, bool AAn
 void THTTPWrapper::TImpl::NoteFailure(std::u16string AMessage) noexcept {
   try {
     // Proxy passwords must not reach a message the host may show or log.
-    ReplaceText(AMessage, AppliedPassword, u"***");
-    ReplaceText(AMessage, HTTPModuleSettings().ProxyPassword, u"***");
-    HTTPModuleSettings().HTTPLastError = std::move(AMessage);
+    AMessage = ReplaceAll(AMessage, AppliedPassword, u"***");
+    AMessage = ReplaceAll(AMessage, ProxySettings().ProxyPassword, u"***");
+    LastError = std::move(AMessage);
+    if (!Given)
+      HTTPModuleSettings().HTTPLastError = LastError;
   } catch (...) {
-    HTTPModuleSettings().HTTPLastError.clear();
+    LastError.clear();
+    if (!Given)
+      HTTPModuleSettings().HTTPLastError.clear();
   }
 }
 
@@ -203,7 +221,8 @@ TFailure THTTPWrapper::TImpl::Perform(const std::u16string& AURL, const std::str
 
 THTTPWrapper::THTTPWrapper(THTTPCallbackProc ACallback, THTTPTransferOptions AOptions)
     : fImpl(std::make_unique<TImpl>(std::move(ACallback), std::move(AOptions))) {
-  ApplyProxyMode();
+  if (!fImpl->Given)
+    ApplyProxyMode();
 }
 
 THTTPWrapper::~THTTPWrapper() {
@@ -223,12 +242,12 @@ void THTTPWrapper::HTTPNoProxy() {
 }
 
 void THTTPWrapper::HTTPBasicAuthProxy() {
-  const THTTPProxySettings& s = HTTPModuleSettings();
+  const THTTPProxySettings& s = fImpl->ProxySettings();
   fImpl->UseProxy(s, false, !s.ProxyUser.empty() && !s.ProxyPassword.empty());
 }
 
 void THTTPWrapper::HTTPAdvancedAuthProxy() {
-  fImpl->UseProxy(HTTPModuleSettings(), true, true);
+  fImpl->UseProxy(fImpl->ProxySettings(), true, true);
 }
 
 void THTTPWrapper::Get(const std::u16string& AURL, std::ostream& AStream) {
@@ -265,16 +284,20 @@ TFailure THTTPWrapper::Post(const std::u16string& AURL, const std::string& ABody
   }
   fImpl->NoteFailure(failure.Text);
   // The caller sees the same text as HTTPLastError, the password masked.
-  failure.Text = HTTPModuleSettings().HTTPLastError;
+  failure.Text = fImpl->LastError;
   return failure;
 }
 
 TFailure PostWithProxyFallback(const std::u16string& AURL, const std::string& ABody,
                                THTTPCallbackProc ACallback, THTTPTransferOptions AOptions) {
   TFailure failure{TFailureKind::Transport, u"The HTTP transfer failed."};
+  const bool moduleProxy = !AOptions.Proxy;
   try {
+    const std::optional<THTTPProxySettings> given =
+        AOptions.Proxy ? std::optional<THTTPProxySettings>(ProxySettingsOf(*AOptions.Proxy))
+                       : std::nullopt;
     THTTPWrapper wrapper(std::move(ACallback), std::move(AOptions));
-    const THTTPProxySettings& s = HTTPModuleSettings();
+    const THTTPProxySettings& s = given ? *given : HTTPModuleSettings();
     using TConfiguration = void (THTTPWrapper::*)();
     TConfiguration sequence[3] = {};
     size_t count = 0;
@@ -298,13 +321,16 @@ TFailure PostWithProxyFallback(const std::u16string& AURL, const std::string& AB
     }
   } catch (const std::bad_alloc&) {
     failure = {TFailureKind::OutOfMemory, u"There is not enough memory for the transfer."};
-    HTTPModuleSettings().HTTPLastError.clear();
+    if (moduleProxy)
+      HTTPModuleSettings().HTTPLastError.clear();
   } catch (const std::exception& error) {
     try {
       failure = {TFailureKind::Transport, MessageOf(error)};
-      HTTPModuleSettings().HTTPLastError = failure.Text;
+      if (moduleProxy)
+        HTTPModuleSettings().HTTPLastError = failure.Text;
     } catch (...) {
-      HTTPModuleSettings().HTTPLastError.clear();
+      if (moduleProxy)
+        HTTPModuleSettings().HTTPLastError.clear();
     }
   }
   return failure;

@@ -1,4 +1,5 @@
-// A small blocking HTTP client with the module-wide proxy settings (HTTPModule.h), GET of http(s)
+// A small blocking HTTP client with the module-wide proxy settings (HTTPModule.h) or a proxy
+// given per wrapper, GET of http(s)
 // and file:/// addresses, POST whose answer body is pushed to one receiver as it arrives, and a
 // progress callback that can abort the transfer. A thin front over the one transfer
 // (Transfer.h) that adds the proxy fallback order; it sets no transfer rule of its own. Used for
@@ -7,11 +8,13 @@
 
 #include "Failure.h"
 #include "HTTPModule.h"
+#include "ProxyAddress.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -55,6 +58,10 @@ struct THTTPTransferOptions {
   // Sent with the request as given; a transfer that carries them follows no redirect, so they
   // reach no other address.
   std::vector<std::string> HeaderLines;
+  // The proxy of this wrapper's transfers as a value (an empty Host: a direct connection), in
+  // place of the module-wide settings, which the wrapper then neither reads nor writes; the
+  // fallback order is the same. None: the module-wide settings.
+  std::optional<TProxyAddress> Proxy;
 };
 
 class THTTPWrapper {
@@ -66,8 +73,10 @@ public:
   void HTTPBasicAuthProxy();
   void HTTPAdvancedAuthProxy();
 
-  // Never fails to its caller; failures go to HTTPLastError. The stream gets the body of a
-  // successful answer only.
+  // Never fails to its caller; failures go to HTTPLastError (a wrapper given its proxy writes
+  // nothing module-wide). No export reaches Get: the engine only posts (downloads); it stays as
+  // part of the wrapper's contract, its file:/// side in net/unreached/. The stream gets the body
+  // of a successful answer only.
   void Get(const std::u16string& AURL, std::ostream& AStream);
   // The failure of the transfer (none on success); its text is also put into HTTPLastError.
   // A redirect is followed only to the same scheme, host and port, else it fails as Redirect.

@@ -1,6 +1,7 @@
 #include "RESTClient.h"
 
 #include "AnswerLimits.h"
+#include "platform/StatusLine.h"
 #include "platform/Utf16.h"
 
 #include <new>
@@ -8,13 +9,6 @@
 namespace kalvor {
 
 namespace {
-
-// "HTTP/1.1 404 Not Found": what follows the code.
-std::string_view ReasonPhrase(std::string_view AStatusLine) {
-  const size_t code = AStatusLine.find(' ');
-  const size_t reason = code == std::string_view::npos ? code : AStatusLine.find(' ', code + 1);
-  return reason == std::string_view::npos ? std::string_view() : AStatusLine.substr(reason + 1);
-}
 
 // "404 Not Found"; the server's reason phrase is cut, it ends up in an error text.
 std::u16string StatusMessage(const TRESTResponse& AResponse) {

@@ -1,4 +1,5 @@
 #include "SameOrigin.h"
+#include "platform/AsciiCase.h"
 
 #include <curl/curl.h>
 
@@ -12,11 +13,8 @@ std::string UrlPart(CURLU* AURL, CURLUPart APart) {
   char* part = nullptr;
   if (curl_url_get(AURL, APart, &part, CURLU_DEFAULT_PORT) != CURLUE_OK)
     return {};
-  std::string text(part);
+  std::string text = AsciiLowerText(part);
   curl_free(part);
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c + 32);
   return text;
 }
 

@@ -1,7 +1,9 @@
 #include "SystemProxy.h"
 
+#include "AnswerLimits.h"
 #include "ProxyAddress.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/Registry.h"
 #include "platform/Utf16.h"
 
@@ -11,7 +13,6 @@ namespace {
 
 constexpr std::u16string_view kInternetSettingsKey =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-constexpr size_t kQuotedValueUnits = 200;
 
 // The end of the entry that starts at AFrom: the first ";" not escaped by three backslashes,
 // or the end of the text.
@@ -29,17 +30,6 @@ std::u16string_view Trimmed(std::u16string_view AText) {
   while (!AText.empty() && (AText.back() == u' ' || AText.back() == u'\t'))
     AText.remove_suffix(1);
   return AText;
-}
-
-bool SameAscii(std::u16string_view A, std::u16string_view B) {
-  if (A.size() != B.size())
-    return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    const char16_t a = A[i] >= u'A' && A[i] <= u'Z' ? A[i] + 32 : A[i];
-    if (a != B[i])
-      return false;
-  }
-  return true;
 }
 
 TSystemProxy Refused(std::u16string_view AValue, const std::u16string& AWhy) {
@@ -68,7 +58,7 @@ TSystemProxy ParseProxyServerValue(std::u16string_view AValue) {
       const size_t equals = entry.find(u'=');
       if (equals == std::u16string_view::npos)
         return Refused(AValue, u"each entry of a list per scheme must read scheme=host:port.");
-      if (!found && SameAscii(Trimmed(entry.substr(0, equals)), u"http")) {
+      if (!found && SameTextAscii(Trimmed(entry.substr(0, equals)), u"http")) {
         server = Trimmed(entry.substr(equals + 1));
         found = true;
       }

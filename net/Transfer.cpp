@@ -7,7 +7,9 @@
 #include "TlsPeerCheck.h"
 #include "TransferCancel.h"
 #include "TransferLoop.h"
+#include "platform/AsciiCase.h"
 #include "platform/ParseInt.h"
+#include "platform/StatusLine.h"
 #include "platform/Utf16.h"
 
 #include <curl/curl.h>
@@ -37,28 +39,6 @@ std::string_view HeaderValue(std::string_view ALine, size_t ANameLength) {
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
     value.remove_prefix(1);
   return TrimLineEnd(value);
-}
-
-// "HTTP/1.1 407 Proxy Authentication Required": the three digits after the first space.
-long StatusCodeOf(std::string_view AStatusLine) {
-  const size_t space = AStatusLine.find(' ');
-  if (space == std::string_view::npos || AStatusLine.size() < space + 4)
-    return 0;
-  const std::string_view digits = AStatusLine.substr(space + 1, 3);
-  if (digits.find_first_not_of("0123456789") != std::string_view::npos)
-    return 0;
-  return static_cast<long>(ParseDecimal(digits, 0, 999).value_or(0));
-}
-
-bool StartsWithNoCase(std::string_view AText, std::string_view APrefix) {
-  if (AText.size() < APrefix.size())
-    return false;
-  for (size_t i = 0; i < APrefix.size(); ++i) {
-    const char a = AText[i] >= 'A' && AText[i] <= 'Z' ? static_cast<char>(AText[i] + 32) : AText[i];
-    if (a != APrefix[i])
-      return false;
-  }
-  return true;
 }
 
 } // namespace
@@ -358,9 +338,9 @@ size_t TTransfer::TImpl::OnHeader(char* AData, size_t ASize, size_t ACount, void
       t.Location.clear();
       t.ContentLength = -1;
       t.HeadersReported = false;
-    } else if (StartsWithNoCase(line, "location:")) {
+    } else if (StartsWithAscii(line, "location:")) {
       t.Location.assign(HeaderValue(line, 9));
-    } else if (StartsWithNoCase(line, "content-length:")) {
+    } else if (StartsWithAscii(line, "content-length:")) {
       t.ContentLength = ParseDecimal(HeaderValue(line, 15), 0, INT64_MAX).value_or(-1);
     } else if (line == "\r\n" || line == "\n") {
       if (!t.EndOfHeaders())

@@ -1,6 +1,6 @@
 #include "Module.h"
 
-#include "engine/AITranslation.h"
+#include "engine/unreached/AITranslation.h"
 #include "net/HTTPWrapper.h"
 
 namespace kalvor {

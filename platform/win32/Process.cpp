@@ -1,4 +1,5 @@
 #include "../Process.h"
+#include "platform/AsciiCase.h"
 
 #include <windows.h>
 
@@ -10,16 +11,12 @@ namespace kalvor {
 
 namespace {
 
-wchar_t AsciiLower(wchar_t AChar) {
-  return (AChar >= L'A' && AChar <= L'Z') ? AChar + 32 : AChar;
-}
-
 bool SameImageName(const wchar_t* AEntry, std::u16string_view AName) {
   const size_t length = wcsnlen(AEntry, MAX_PATH);
   if (length != AName.size())
     return false;
   for (size_t i = 0; i < length; ++i)
-    if (AsciiLower(AEntry[i]) != AsciiLower(static_cast<wchar_t>(AName[i])))
+    if (AsciiLower(static_cast<char16_t>(AEntry[i])) != AsciiLower(AName[i]))
       return false;
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "kalvor/KalvorAIEngine.h"
 #include "platform/Utf16.h"
+#include "support/EnginePeer.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ protected:
 
   void Install(std::initializer_list<const char16_t*> AIDs) {
     for (const char16_t* id : AIDs)
-      State.InstalledModels.push_back({id, Engine->ModelDisplayName(id)});
+      State.InstalledModels.push_back({id, TEnginePeer(*Engine).ModelDisplayName(id)});
   }
 
   // The requests that reached the server; a test that expects one takes the last.

@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "ServerProbe.h"
 
+#include "kalvor/models/LatestTag.h"
 #include "platform/Utf16.h"
 
 #include <algorithm>
@@ -184,7 +185,7 @@ std::optional<std::string> FindInstalledModel(const std::vector<std::string>& AI
                                               const std::vector<std::string>& ANames,
                                               const std::string& AWanted) {
   for (size_t i = 0; i < AIDs.size(); ++i)
-    if (AIDs[i] == AWanted || AIDs[i] == AWanted + ":latest" ||
+    if (AIDs[i] == AWanted || AIDs[i] == AWanted + std::string(kLatestTagUtf8) ||
         (i < ANames.size() && ANames[i] == AWanted))
       return AIDs[i];
   if (AWanted.find(':') != std::string::npos)

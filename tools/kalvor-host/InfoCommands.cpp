@@ -3,7 +3,7 @@
 #include "KalvorVersion.h"
 #include "ServerProbe.h"
 
-#include "kalvor/KeepAliveSetting.h"
+#include "kalvor/settings/KeepAliveSetting.h"
 #include "platform/Process.h"
 #include "platform/RegistryWriter.h"
 #include "platform/Utf16.h"

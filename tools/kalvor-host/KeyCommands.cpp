@@ -4,8 +4,8 @@
 #include "HostCommands.h"
 #include "SecretInput.h"
 
-#include "kalvor/ApiKeySetting.h"
-#include "kalvor/ServerAddress.h"
+#include "kalvor/settings/ApiKeySetting.h"
+#include "kalvor/settings/ServerAddress.h"
 #include "platform/Environment.h"
 #include "platform/ProtectedData.h"
 #include "platform/RegistryWriter.h"

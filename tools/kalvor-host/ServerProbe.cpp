@@ -1,8 +1,6 @@
 #include "ServerProbe.h"
 
-#include "net/RESTClient.h"
-#include "json/CompletionAnswer.h"
-#include "json/TagsAnswer.h"
+#include "kalvor/server/ServerClient.h"
 
 #include <atomic>
 #include <mutex>
@@ -12,18 +10,18 @@ namespace kalvor::host {
 namespace {
 
 // The library's listing limit: a server that does not answer within it counts as not running.
-constexpr long kListingTimeoutMs = 5000;
+constexpr std::chrono::milliseconds kListingTimeout{5000};
 
 std::mutex gRunningLock;
-TRESTRequest* gRunning = nullptr; // under gRunningLock
+TServerClient* gRunning = nullptr; // under gRunningLock
 std::atomic<bool> gStop{false};
 
 // Makes the request cancellable from another thread while it runs.
 class TRunningListing {
 public:
-  explicit TRunningListing(TRESTRequest& ARequest) {
+  explicit TRunningListing(TServerClient& AClient) {
     std::lock_guard<std::mutex> lock(gRunningLock);
-    gRunning = &ARequest;
+    gRunning = &AClient;
   }
   ~TRunningListing() {
     std::lock_guard<std::mutex> lock(gRunningLock);
@@ -32,6 +30,19 @@ public:
   TRunningListing(const TRunningListing&) = delete;
   TRunningListing& operator=(const TRunningListing&) = delete;
 };
+
+// The library's own server client, given the settings as read here: the same resource, key
+// lines, proxy route, time-outs, 401/403 rule and masking as the library's listing.
+TServerClientSettings ClientSettings(const TServerSettings& ASettings) {
+  TServerClientSettings settings;
+  settings.Address = ASettings.Address;
+  settings.Api = ASettings.Api;
+  settings.Proxy = ASettings.Proxy;
+  settings.Key = ASettings.ApiKey;
+  settings.ConnectTimeout = kListingTimeout;
+  settings.Silence = kListingTimeout;
+  return settings;
+}
 
 } // namespace
 
@@ -54,46 +65,31 @@ bool KeyGoesOverPlainHttp(const TServerSettings& ASettings) {
 }
 
 std::u16string ListingResource(const TServerSettings& ASettings) {
-  return ASettings.Api.Kind == TServerApiKind::OpenAi ? u"models" : u"tags";
+  TServerClient client(ClientSettings(ASettings));
+  return client.Api().ListingRequest().Resource;
 }
 
 TListing AskForListing(const TServerSettings& ASettings) {
-  const TServerAddress& address = ASettings.Address;
   TListing listing;
-  TRESTClient client;
-  client.BaseURL = address.BaseURL;
-  client.Accept = u"application/json";
-  client.UserAgent = u"kalvor-host";
-  client.ConnectTimeoutMs = kListingTimeoutMs;
-  client.ReadTimeoutMs = kListingTimeoutMs;
-  client.Proxy = ProxyForServer(ASettings.Proxy, address.IsLoopback);
-  if (ASettings.ApiKey.IsSet())
-    client.HeaderLines.push_back("Authorization: " + AuthorizationHeaderValue(ASettings.ApiKey));
-  TRESTResponse response;
-  TRESTRequest request(client, response);
-  request.Method = TRESTMethod::Get;
-  request.Resource = ListingResource(ASettings);
+  TServerClient client(ClientSettings(ASettings));
+  const TServerRequest request = client.Api().ListingRequest();
+  const std::u16string url = client.ResourceURL(request.Resource);
+  TServerResult result;
   {
-    TRunningListing running(request);
-    listing.Failure = request.Execute(&gStop);
+    TRunningListing running(client);
+    result = client.Send(request, &gStop);
   }
-  listing.Status = response.StatusCode;
-  if (!listing.Failure && (response.StatusCode == 401 || response.StatusCode == 403))
-    listing.Failure = {TFailureKind::KeyRefused,
-                       KeyRefusal(ASettings.ApiKey.IsSet(), response.ErrorMessage)};
-  if (!listing.Failure && response.StatusCode >= 300)
-    listing.Failure = {TFailureKind::HTTPStatus, u"The server at " + request.FullURL() +
-                                                     u" answered " + response.ErrorMessage +
+  listing.Status = result.Status;
+  listing.Failure = std::move(result.Failure);
+  if (!listing.Failure && result.Status >= 300)
+    listing.Failure = {TFailureKind::HTTPStatus, u"The server at " + url + u" answered " +
+                                                     result.StatusMessage +
                                                      u" instead of its model list."};
   if (!listing.Failure)
-    listing.Failure = ASettings.Api.Kind == TServerApiKind::OpenAi
-                          ? ReadModelListAnswer(response.RawContent, listing.Models)
-                          : ReadTagsAnswer(response.RawContent, listing.Models);
-  // Every failure names where the request went.
+    listing.Failure = client.Api().ReadListing(result.Body, listing.Models);
+  // Every failure names where the request went; the client has masked the key and the password.
   if (listing.Failure)
-    listing.Failure.Text = NamingServer(listing.Failure.Text, request.FullURL());
-  listing.Failure.Text =
-      MaskProxyPasswordIn(MaskApiKey(listing.Failure.Text, ASettings.ApiKey), ASettings.Proxy);
+    listing.Failure.Text = NamingServer(listing.Failure.Text, url);
   return listing;
 }
 

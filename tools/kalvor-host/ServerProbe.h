@@ -3,10 +3,10 @@
 // the check can be shown apart. Sends one GET of the listing; changes no setting.
 #pragma once
 
-#include "kalvor/ApiChoice.h"
-#include "kalvor/ApiKeySetting.h"
-#include "kalvor/ProxySetting.h"
-#include "kalvor/ServerAddress.h"
+#include "kalvor/settings/ApiChoice.h"
+#include "kalvor/settings/ApiKeySetting.h"
+#include "kalvor/settings/ProxySetting.h"
+#include "kalvor/settings/ServerAddress.h"
 #include "net/Failure.h"
 
 #include <cstdint>

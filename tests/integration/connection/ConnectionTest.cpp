@@ -8,6 +8,7 @@
 #include "kalvor/KalvorAIEngine.h"
 #include "net/AnswerLimits.h"
 #include "platform/Process.h"
+#include "support/EnginePeer.h"
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST_F(ConnectionTest, FirstCheckListsModelsLaterChecksSendNothing) {
   EXPECT_EQ(State.InstalledModels[0].ID, u"llama3.2:latest");
   EXPECT_EQ(State.InstalledModels[0].DisplayName, u"Llama 3.2");
   EXPECT_EQ(State.InstalledModels[1].DisplayName, u"Qwen2 7b");
-  EXPECT_TRUE(engine->Catalogue().Loaded());
+  EXPECT_TRUE(TEnginePeer(*engine).Catalogue().Loaded());
   EXPECT_TRUE(engine->Configure());
   EXPECT_TRUE(engine->CheckConnection());
 
@@ -63,10 +64,10 @@ TEST_F(ConnectionTest, FirstCheckListsModelsLaterChecksSendNothing) {
 TEST_F(ConnectionTest, NoServerProcessEmptiesTheList) {
   Server.Reset(R"(["old"])");
   auto engine = MakeEngine(u"kalvor-absent");
-  ASSERT_TRUE(engine->FillModels(false));
-  ASSERT_TRUE(engine->Catalogue().Loaded());
+  ASSERT_TRUE(TEnginePeer(*engine).FillModels(false));
+  ASSERT_TRUE(TEnginePeer(*engine).Catalogue().Loaded());
   EXPECT_FALSE(engine->CheckConnection());
-  EXPECT_FALSE(engine->Catalogue().Loaded());
+  EXPECT_FALSE(TEnginePeer(*engine).Catalogue().Loaded());
   EXPECT_TRUE(State.InstalledModels.empty());
   EXPECT_TRUE(engine->IsConfigurable());
   // The check itself asks the server nothing.
@@ -77,7 +78,7 @@ TEST_F(ConnectionTest, UnreachableServerFailsAndKeepsTheList) {
   State.InstalledModels.push_back({u"old", u"Old"});
   auto engine = MakeEngine(u"kalvor", u"http://127.0.0.1:9/api");
   EXPECT_FALSE(engine->CheckConnection());
-  EXPECT_FALSE(engine->Catalogue().Loaded());
+  EXPECT_FALSE(TEnginePeer(*engine).Catalogue().Loaded());
   EXPECT_EQ(State.InstalledModels.size(), 1u);
   EXPECT_FALSE(engine->GetLastEngineError().empty());
 }
@@ -144,7 +145,7 @@ TEST_F(ConnectionTest, TagsAnswersOfEveryShape) {
     State.InstalledModels = {{u"old", u"Old"}};
     auto engine = MakeEngine();
     EXPECT_EQ(engine->CheckConnection(), c.Result);
-    EXPECT_EQ(engine->Catalogue().Loaded(), c.Loaded);
+    EXPECT_EQ(TEnginePeer(*engine).Catalogue().Loaded(), c.Loaded);
     std::vector<std::u16string> ids;
     for (const auto& entry : State.InstalledModels)
       ids.push_back(entry.ID);
@@ -193,13 +194,13 @@ TEST_F(ConnectionTest, InitListsInTheBackgroundAndReturnsAtOnce) {
       R"([{"path":"/api/tags","gate":"tags","body":"{\"models\":[{\"name\":\"phi3:latest\"}]}"}])");
   auto engine = MakeEngine();
   EXPECT_TRUE(engine->Init());
-  EXPECT_TRUE(engine->Catalogue().IsListingInFlight());
+  EXPECT_TRUE(TEnginePeer(*engine).Catalogue().IsListingInFlight());
   Server.WaitForRequests(1, 10000);
   EXPECT_EQ(engine->SupportedModelIDs(), u"");
   Server.ReleaseGate("tags");
-  engine->Catalogue().WaitForBackgroundListing();
+  TEnginePeer(*engine).Catalogue().WaitForBackgroundListing();
   EXPECT_EQ(engine->SupportedModelIDs(), u"phi3:latest");
-  EXPECT_TRUE(engine->Catalogue().Loaded());
+  EXPECT_TRUE(TEnginePeer(*engine).Catalogue().Loaded());
   EXPECT_TRUE(engine->CheckConnection());
   EXPECT_EQ(Server.Requests().size(), 1u);
 }
@@ -237,12 +238,12 @@ TEST_F(ConnectionTest, InitWhileAListingIsUnderWayStartsNoOther) {
     EXPECT_TRUE(engine->Init());
   Server.WaitForRequests(1, 10000);
   Server.ReleaseGate("tags");
-  engine->Catalogue().WaitForBackgroundListing();
+  TEnginePeer(*engine).Catalogue().WaitForBackgroundListing();
   EXPECT_EQ(engine->SupportedModelIDs(), u"a");
   EXPECT_EQ(Server.Requests().size(), 1u);
   // Once the answer is in, Init lists again.
   EXPECT_TRUE(engine->Init());
-  engine->Catalogue().WaitForBackgroundListing();
+  TEnginePeer(*engine).Catalogue().WaitForBackgroundListing();
   EXPECT_EQ(Server.Requests().size(), 2u);
 }
 
@@ -277,7 +278,7 @@ TEST_F(ConnectionTest, SilentListingTheHostWaitsForFailsAfterItsLimit) {
     auto engine = EngineWithListingLimits(Server.BaseURL(), State, std::chrono::milliseconds(300),
                                           kBackgroundListingSilenceLimit);
     EXPECT_FALSE(((*engine).*c.Call)());
-    EXPECT_TRUE(engine->LastErrorKind() == TFailureKind::TimedOut);
+    EXPECT_TRUE(TEnginePeer(*engine).LastErrorKind() == TFailureKind::TimedOut);
     EXPECT_EQ(engine->GetLastEngineError(),
               u"The server has sent nothing for 300 ms; the request was stopped.");
     EXPECT_TRUE(State.InstalledModels.empty());
@@ -291,10 +292,10 @@ TEST_F(ConnectionTest, SilentBackgroundListingEndsAfterItsLimit) {
   auto engine = EngineWithListingLimits(Server.BaseURL(), State, kListingSilenceLimit,
                                         std::chrono::milliseconds(300));
   EXPECT_TRUE(engine->Init());
-  engine->Catalogue().WaitForBackgroundListing();
-  EXPECT_FALSE(engine->Catalogue().IsListingInFlight());
+  TEnginePeer(*engine).Catalogue().WaitForBackgroundListing();
+  EXPECT_FALSE(TEnginePeer(*engine).Catalogue().IsListingInFlight());
   EXPECT_TRUE(State.InstalledModels.empty());
-  EXPECT_FALSE(engine->Catalogue().Loaded());
+  EXPECT_FALSE(TEnginePeer(*engine).Catalogue().Loaded());
 }
 
 TEST_F(ConnectionTest, HundredThousandModelsAreListed) {
@@ -304,7 +305,7 @@ TEST_F(ConnectionTest, HundredThousandModelsAreListed) {
   Server.Reset(models + "]");
   auto engine = MakeEngine();
   ASSERT_TRUE(engine->CheckConnection());
-  const auto& listed = engine->Catalogue().Models();
+  const auto& listed = TEnginePeer(*engine).Catalogue().Models();
   ASSERT_EQ(listed.size(), 100000u);
   EXPECT_EQ(listed.back().ID, u"m99999:1b");
   EXPECT_EQ(listed.back().DisplayName, u"M99999 1b");
@@ -397,7 +398,7 @@ TEST_F(ConnectionTest, ListingIsReadUpToTheModelCap) {
   Server.Reset(models + "]");
   auto engine = MakeEngine();
   ASSERT_TRUE(engine->CheckConnection());
-  const auto& listed = engine->Catalogue().Models();
+  const auto& listed = TEnginePeer(*engine).Catalogue().Models();
   ASSERT_EQ(listed.size(), kMaxListedModels);
   EXPECT_EQ(listed.back().ID, u"m" + test::Wide(std::to_string(kMaxListedModels - 1)));
 }

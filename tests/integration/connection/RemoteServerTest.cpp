@@ -6,6 +6,7 @@
 
 #include "kalvor/KalvorAIEngine.h"
 #include "platform/Utf16.h"
+#include "support/EnginePeer.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -188,7 +189,7 @@ void RunAgainstRemoteServer(const std::string& AAddress) {
     if (c.Status)
       remote.Queue(c.Status, c.Body);
     EXPECT_EQ(engine->CheckConnection(), c.Connected);
-    EXPECT_EQ(engine->Catalogue().Loaded(), c.Connected);
+    EXPECT_EQ(TEnginePeer(*engine).Catalogue().Loaded(), c.Connected);
     EXPECT_EQ(state.InstalledModels.size(), c.Models);
     if (!c.Connected) {
       EXPECT_FALSE(engine->GetLastEngineError().empty());

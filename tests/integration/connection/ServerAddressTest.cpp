@@ -9,6 +9,7 @@
 
 #include "kalvor/KalvorAIEngine.h"
 #include "platform/Utf16.h"
+#include "support/EnginePeer.h"
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST_F(EngineAddressTest, EveryRequestGoesToTheAddressInTheVariable) {
   EXPECT_EQ(engine.ServerAddress().Source, TServerAddressSource::Environment);
 
   ASSERT_TRUE(engine.Init());
-  engine.Catalogue().WaitForBackgroundListing();
+  TEnginePeer(engine).Catalogue().WaitForBackgroundListing();
   EXPECT_EQ(engine.SupportedModelIDs(), u"llama3.2:latest");
   EXPECT_TRUE(engine.CheckConnection());
   std::u16string out;
@@ -48,7 +49,7 @@ TEST_F(EngineAddressTest, EveryRequestGoesToTheAddressInTheVariable) {
   EXPECT_TRUE(engine.ExecComplexAction(out));
   ASSERT_TRUE(engine.SetOptsValues(u"1="));
   EXPECT_FALSE(engine.ConfigurePython()); // deleted, then nothing selected
-  engine.SelectModels({u"phi3"});
+  TEnginePeer(engine).SelectModels({u"phi3"});
   EXPECT_TRUE(engine.ConfigurePython());
   EXPECT_EQ(engine.GetLastEngineError(), u"");
 
@@ -90,7 +91,7 @@ void ExpectEveryOperationFails(TModuleState& AState, const std::string& AError) 
        [&](TKalvorAIEngine& E) { return E.TranslateText(u"Hallo", u"de", u"en", u"", out); }},
       {"ConfigurePython",
        [](TKalvorAIEngine& E) {
-         E.SelectModels({u"phi3"});
+         TEnginePeer(E).SelectModels({u"phi3"});
          return E.ConfigurePython();
        }},
   };
@@ -102,7 +103,7 @@ void ExpectEveryOperationFails(TModuleState& AState, const std::string& AError) 
     EXPECT_EQ(Narrow(engine.GetLastEngineError()), AError);
     EXPECT_EQ(engine.ServerAddress().Failure.Kind, TFailureKind::BadAddress);
     EXPECT_TRUE(engine.Init());
-    EXPECT_FALSE(engine.Catalogue().IsListingInFlight());
+    EXPECT_FALSE(TEnginePeer(engine).Catalogue().IsListingInFlight());
   }
 }
 

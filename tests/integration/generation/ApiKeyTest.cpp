@@ -3,6 +3,7 @@
 // and is not asked again; a server's text that echoes the key is shown with the key masked.
 #include "ReplySteps.h"
 #include "support/EngineFixture.h"
+#include "support/EnginePeer.h"
 
 #include <functional>
 #include <set>
@@ -38,7 +39,7 @@ TEST_F(ApiKeyTest, EveryRequestOfEveryOperationCarriesTheKey) {
     Server.WantKey(kKey);
     MakeEngine(kKey, c.Api);
     std::u16string out;
-    ASSERT_TRUE(Engine->FillModels(true)) << Narrow(Engine->GetLastEngineError());
+    ASSERT_TRUE(TEnginePeer(*Engine).FillModels(true)) << Narrow(Engine->GetLastEngineError());
     EXPECT_TRUE(Engine->GenerateText(u"Hi", u"", out)) << Narrow(Engine->GetLastEngineError());
     Engine->StartComplexAction(u"");
     Engine->AddInput(u"Hi", u"");
@@ -79,7 +80,7 @@ TEST_F(ApiKeyTest, ARefusedOrMissingKeySaysSoOnceAndNeverShowsTheKey) {
   std::u16string out;
   const std::pair<const char*, TOperation> operations[] = {
       {"/api/generate", [&](TKalvorAIEngine& E) { return E.GenerateText(u"Hi", u"", out); }},
-      {"/api/tags", [](TKalvorAIEngine& E) { return E.FillModels(true); }},
+      {"/api/tags", [](TKalvorAIEngine& E) { return TEnginePeer(E).FillModels(true); }},
   };
   for (const auto& c : cases) {
     for (const auto& [path, run] : operations) {
@@ -88,7 +89,7 @@ TEST_F(ApiKeyTest, ARefusedOrMissingKeySaysSoOnceAndNeverShowsTheKey) {
       Server.WantKey(kKey, true);
       MakeEngine(c.Sent);
       EXPECT_FALSE(run(*Engine));
-      EXPECT_EQ(Engine->LastErrorKind(), TFailureKind::KeyRefused);
+      EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), TFailureKind::KeyRefused);
       EXPECT_EQ(Engine->GetLastEngineError(), c.Error);
       size_t asked = 0;
       for (const auto& request : Server.Requests())
@@ -101,7 +102,7 @@ TEST_F(ApiKeyTest, ARefusedOrMissingKeySaysSoOnceAndNeverShowsTheKey) {
   Server.Reset(R"(["llama3.2:latest"])");
   Server.WantKey(kKey, true);
   MakeEngine("sk-wrong-456");
-  Engine->SelectModels({u"phi3"});
+  TEnginePeer(*Engine).SelectModels({u"phi3"});
   EXPECT_TRUE(Engine->ConfigurePython());
   const std::u16string error = Engine->GetLastEngineError();
   EXPECT_NE(error.find(u"The server refused the API key"), std::u16string::npos) << Narrow(error);

@@ -5,9 +5,9 @@
 #include "ReplySteps.h"
 #include "support/EngineFixture.h"
 
-#include "kalvor/ContextWindow.h"
-#include "kalvor/KalvorApi.h"
-#include "kalvor/ServerClient.h"
+#include "kalvor/server/KalvorApi.h"
+#include "kalvor/server/ServerClient.h"
+#include "kalvor/text/ContextWindow.h"
 
 namespace kalvor::test {
 namespace {
@@ -230,7 +230,6 @@ class ContextQuestionsTest : public EngineFixture {
 protected:
   TContextClock::time_point Now{};
   std::atomic<bool> Stop{false};
-  TKalvorApi Api;
   std::unique_ptr<TServerClient> Client;
   std::unique_ptr<TContextWindow> Window;
 
@@ -241,7 +240,7 @@ protected:
     settings.Address = address;
     Window.reset();
     Client = std::make_unique<TServerClient>(settings);
-    Window = std::make_unique<TContextWindow>(*Client, Api, Stop, [this] { return Now; });
+    Window = std::make_unique<TContextWindow>(*Client, Stop, [this] { return Now; });
   }
 
   size_t Asked(const std::string& APath) {

@@ -3,6 +3,7 @@
 // own answer and leaves the listing intact.
 #include "ReplySteps.h"
 #include "support/EngineFixture.h"
+#include "support/EnginePeer.h"
 
 #include <chrono>
 #include <thread>
@@ -38,7 +39,7 @@ TEST_F(GenerationThreadsTest, CancelFromAnotherThreadEndsAWaitingRequest) {
     EXPECT_FALSE(result);
     EXPECT_EQ(answer, u"");
     EXPECT_EQ(Engine->GetLastEngineError(), u"The request was cancelled.");
-    EXPECT_EQ(Engine->LastErrorKind(), TFailureKind::Cancelled);
+    EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), TFailureKind::Cancelled);
     const auto latency =
         std::chrono::duration_cast<std::chrono::microseconds>(ended - cancelled).count();
     RecordProperty(std::string("cancel_latency_us") + (c.Chat ? "_chat" : "_generate"),
@@ -59,7 +60,7 @@ TEST_F(GenerationThreadsTest, CancelWhileTheContextIsAskedAboutStopsTheWholeOper
   host.join();
   EXPECT_FALSE(result);
   EXPECT_EQ(answer, u"");
-  EXPECT_EQ(Engine->LastErrorKind(), TFailureKind::Cancelled);
+  EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), TFailureKind::Cancelled);
   // The translation itself was never sent.
   for (const auto& request : Server.Requests())
     EXPECT_NE(request.Path, "/api/chat");
@@ -92,10 +93,10 @@ TEST_F(GenerationThreadsTest, GenerationWhileTheBackgroundListingWaits) {
   EXPECT_TRUE(Engine->GenerateText(u"Hi", u"", answer));
   EXPECT_EQ(answer, u"during");
   EXPECT_EQ(Engine->GetLastEngineError(), u"");
-  EXPECT_TRUE(Engine->Catalogue().IsListingInFlight());
+  EXPECT_TRUE(TEnginePeer(*Engine).Catalogue().IsListingInFlight());
 
   Server.ReleaseGate("tags");
-  Engine->Catalogue().WaitForBackgroundListing();
+  TEnginePeer(*Engine).Catalogue().WaitForBackgroundListing();
   EXPECT_TRUE(Engine->GenerateText(u"Hi", u"", answer));
   EXPECT_EQ(answer, u"after");
   ASSERT_EQ(State.InstalledModels.size(), 1u);

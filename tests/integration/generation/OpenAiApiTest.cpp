@@ -4,6 +4,7 @@
 // sizing, a process to look for).
 #include "ReplySteps.h"
 #include "support/EngineFixture.h"
+#include "support/EnginePeer.h"
 
 #include <atomic>
 #include <thread>
@@ -140,7 +141,7 @@ TEST_F(OpenAiApiTest, AnswersAndFailures) {
     EXPECT_EQ(Engine->TranslateText(u"Hello", u"EN", u"DE", u"", out), c.Result);
     EXPECT_EQ(out, c.Out);
     EXPECT_EQ(Engine->GetLastEngineError(), c.Error);
-    EXPECT_EQ(Engine->LastErrorKind(), c.Kind);
+    EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), c.Kind);
   }
 }
 
@@ -188,7 +189,7 @@ TEST_F(OpenAiApiTest, CancelEndsTheWaitForALoadingServer) {
   EXPECT_TRUE(Engine->CancelExecTask());
   host.join();
   EXPECT_FALSE(result);
-  EXPECT_EQ(Engine->LastErrorKind(), TFailureKind::Cancelled);
+  EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), TFailureKind::Cancelled);
 }
 
 TEST_F(OpenAiApiTest, NoDownloadsAndTheServersOwnModelsOnThePage) {
@@ -198,7 +199,7 @@ TEST_F(OpenAiApiTest, NoDownloadsAndTheServersOwnModelsOnThePage) {
       << Narrow(page);
   ASSERT_TRUE(Engine->SetOptsValues(u"1=Llama 3.2"));
   EXPECT_FALSE(Engine->ConfigurePython());
-  EXPECT_EQ(Engine->LastErrorKind(), TFailureKind::NotSupported);
+  EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), TFailureKind::NotSupported);
   EXPECT_EQ(Engine->GetLastEngineError(),
             u"Models cannot be installed or removed through this server's API; install them on "
             u"the model server itself.");

@@ -3,6 +3,7 @@
 #include "../../unit/net/TestEnvironment.h"
 #include "ReplySteps.h"
 #include "support/EngineFixture.h"
+#include "support/EnginePeer.h"
 
 #include <string>
 
@@ -92,7 +93,7 @@ TEST_F(SecretsInErrorsTest, TheProxyPasswordNeverShows) {
     Server.Script(Steps(ReplyStep(c.Path, 407, "", ",\"reason\":\"" + c.Reason + "\"")));
     std::u16string out;
     if (c.Path == "/api/tags")
-      EXPECT_FALSE(Engine->FillModels(true));
+      EXPECT_FALSE(TEnginePeer(*Engine).FillModels(true));
     else
       EXPECT_FALSE(Engine->GenerateText(u"Hi", u"", out));
     const std::u16string error = Engine->GetLastEngineError();

@@ -8,6 +8,7 @@
 #include "net/AnswerLimits.h"
 #include "net/HTTPWrapper.h"
 #include "platform/Utf16.h"
+#include "support/EnginePeer.h"
 #include "support/TestServer.h"
 #include "support/TestText.h"
 
@@ -92,7 +93,7 @@ protected:
     State.InstalledModels.clear();
     std::string names = "[";
     for (const auto& id : AIDs) {
-      State.InstalledModels.push_back({id, AEngine.ModelDisplayName(id)});
+      State.InstalledModels.push_back({id, TEnginePeer(AEngine).ModelDisplayName(id)});
       names += (names.size() > 1 ? "," : "") + JsonText(Utf16ToUtf8(id));
     }
     Server.Reset(names + "]");
@@ -159,7 +160,7 @@ TEST_F(InstallFlowTest, ARefusedDeletionKeepsItsReasonWhenNothingIsSelected) {
     const std::string error = Utf16ToUtf8(engine->GetLastEngineError());
     EXPECT_NE(error.find("Deleting llama3.2:latest failed"), std::string::npos) << error;
     EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
-    EXPECT_NE(engine->LastErrorKind(), TFailureKind::NothingSelected);
+    EXPECT_NE(TEnginePeer(*engine).LastErrorKind(), TFailureKind::NothingSelected);
   }
 }
 
@@ -235,7 +236,7 @@ TEST_F(InstallFlowTest, DeletesOnlyWhatThePageOfferedAndTheUserUnchecked) {
 TEST_F(InstallFlowTest, NothingToDoSendsNothingAndReportsNothing) {
   auto engine = MakeEngine();
   Install(*engine, {u"llama3.2:latest", u"custom:1"});
-  engine->SelectModels({u"llama3.2:latest", u"custom:1"});
+  TEnginePeer(*engine).SelectModels({u"llama3.2:latest", u"custom:1"});
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_TRUE(Server.Requests().empty());
   EXPECT_TRUE(Calls.empty());
@@ -246,7 +247,7 @@ TEST_F(InstallFlowTest, FailedDeletionKeepsTheModelAndGoesOn) {
   auto engine = MakeEngine();
   Install(*engine, {u"a:1", u"b:2", u"c:3"});
   Server.Script(R"([{"path":"/api/delete","status":500,"body":"{\"error\":\"busy\"}"}])");
-  engine->SelectModels({u"a:1"});
+  TEnginePeer(*engine).SelectModels({u"a:1"});
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_EQ(Bodies(Server.Requests(), "DELETE"),
             (std::vector<std::string>{R"({"name":"c:3"})", R"({"name":"b:2"})"}));
@@ -340,7 +341,7 @@ TEST_F(InstallFlowTest, PullStreams) {
     Install(*engine, {});
     Server.Script("[" + PullStep(c.Chunks) + "]");
     Calls.clear();
-    engine->SelectModels({u"llama3.2"});
+    TEnginePeer(*engine).SelectModels({u"llama3.2"});
     EXPECT_TRUE(engine->ConfigurePython());
 
     const auto requests = Server.Requests();
@@ -349,8 +350,8 @@ TEST_F(InstallFlowTest, PullStreams) {
     EXPECT_EQ(requests[0].Path, "/api/pull");
     EXPECT_EQ(requests[0].Body, R"({"name":"llama3.2"})");
     EXPECT_EQ(Calls, c.Calls);
-    EXPECT_EQ(State.ProgressTitle, kLlamaTitle);
-    EXPECT_EQ((engine->LastErrorKind() == TFailureKind::ServerError), c.IsError);
+    EXPECT_EQ(TEnginePeer(*engine).ProgressTitle(), kLlamaTitle);
+    EXPECT_EQ((TEnginePeer(*engine).LastErrorKind() == TFailureKind::ServerError), c.IsError);
     EXPECT_EQ(Utf16ToUtf8(engine->GetLastEngineError()), Utf16ToUtf8(c.Error));
     if (c.Added) {
       ASSERT_EQ(State.InstalledModels.size(), 1u);
@@ -404,11 +405,11 @@ TEST_F(InstallFlowTest, LineSplitBetweenTwoReadsIsJoined) {
                   "]");
     Calls.clear();
     OnCall = [this](const TCall&) { Server.ReleaseGate("second-half"); };
-    engine->SelectModels({u"llama3.2"});
+    TEnginePeer(*engine).SelectModels({u"llama3.2"});
     EXPECT_TRUE(engine->ConfigurePython());
     OnCall = nullptr;
     EXPECT_EQ(Calls, c.Calls);
-    EXPECT_EQ((engine->LastErrorKind() == TFailureKind::ServerError), !c.Added);
+    EXPECT_EQ((TEnginePeer(*engine).LastErrorKind() == TFailureKind::ServerError), !c.Added);
     EXPECT_EQ(State.InstalledModels.size(), c.Added ? 1u : 0u);
   }
 }
@@ -422,14 +423,14 @@ TEST_F(InstallFlowTest, GermanTexts) {
                            "\n",
                            ""}}) +
                 "]");
-  engine->SelectModels({u"llama3.2"});
+  TEnginePeer(*engine).SelectModels({u"llama3.2"});
   EXPECT_TRUE(engine->ConfigurePython());
   const std::u16string title = u"Lade Llama 3.2. Das kann eine Weile dauern\u2026";
   EXPECT_EQ(Calls, (std::vector<TCall>{{0, 0, u"L\u00F6sche\u2026"}, {50, 100, title}}));
-  EXPECT_EQ(State.ProgressTitle, title);
+  EXPECT_EQ(TEnginePeer(*engine).ProgressTitle(), title);
 
   Calls.clear();
-  engine->SelectModels({});
+  TEnginePeer(*engine).SelectModels({});
   EXPECT_FALSE(engine->ConfigurePython());
   EXPECT_EQ(engine->GetLastEngineError(),
             u"Kein Sprachmodell wurde ausgew\u00E4hlt.\r\rBitte w\u00E4hlen "
@@ -442,14 +443,15 @@ TEST_F(InstallFlowTest, LaterPullClearsAnEarlierError) {
   Install(*engine, {});
   Server.Script("[" + PullStep({{"{\"error\":\"first failed\"}\n", ""}}) + "," +
                 PullStep({{"{\"status\":\"success\"}\n", ""}}) + "]");
-  engine->SelectModels({u"llama3.2", u"phi3"});
+  TEnginePeer(*engine).SelectModels({u"llama3.2", u"phi3"});
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_EQ(Bodies(Server.Requests(), "POST"),
             (std::vector<std::string>{R"({"name":"llama3.2"})", R"({"name":"phi3"})"}));
-  EXPECT_FALSE((engine->LastErrorKind() == TFailureKind::ServerError));
+  EXPECT_FALSE((TEnginePeer(*engine).LastErrorKind() == TFailureKind::ServerError));
   EXPECT_EQ(engine->GetLastEngineError(), u"");
   EXPECT_EQ(InstalledIDs(), std::vector<std::u16string>{u"phi3"});
-  EXPECT_EQ(State.ProgressTitle, u"Downloading Phi-3. This can take some time\u2026");
+  EXPECT_EQ(TEnginePeer(*engine).ProgressTitle(),
+            u"Downloading Phi-3. This can take some time\u2026");
 }
 
 TEST_F(InstallFlowTest, StandInDownloadEndToEnd) {
@@ -465,7 +467,7 @@ TEST_F(InstallFlowTest, StandInDownloadEndToEnd) {
     EXPECT_EQ(Calls[i].Max, 100);
     EXPECT_EQ(Calls[i].Title, u"Downloading Mistral. This can take some time\u2026");
   }
-  ASSERT_TRUE(engine->FillModels(true));
+  ASSERT_TRUE(TEnginePeer(*engine).FillModels(true));
   EXPECT_EQ(InstalledIDs(), std::vector<std::u16string>{u"mistral:latest"});
 }
 
@@ -481,7 +483,7 @@ TEST_F(InstallFlowTest, CancelFromInsideTheCallbackStopsTheFlow) {
                           {"{\"status\":\"success\"}\n", "never"}}) +
                 "]");
   OnCall = [&engine](const TCall&) { EXPECT_TRUE(engine->CancelConfigurationTask()); };
-  engine->SelectModels({u"llama3.2", u"phi3"});
+  TEnginePeer(*engine).SelectModels({u"llama3.2", u"phi3"});
   EXPECT_TRUE(engine->ConfigurePython());
   OnCall = nullptr;
   // Nothing more is reported once the host asked to stop, not even the rest of the same read.
@@ -493,7 +495,7 @@ TEST_F(InstallFlowTest, CancelFromInsideTheCallbackStopsTheFlow) {
   Calls.clear();
   Server.Reset("[]");
   Server.Script("[" + PullStep({{"{\"status\":\"success\"}\n", ""}}) + "]");
-  engine->SelectModels({u"phi3"});
+  TEnginePeer(*engine).SelectModels({u"phi3"});
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_EQ(InstalledIDs(), std::vector<std::u16string>{u"phi3"});
 }
@@ -502,7 +504,7 @@ TEST_F(InstallFlowTest, CancelDuringDeletionsStopsAfterTheRunningOne) {
   auto engine = MakeEngine();
   Install(*engine, {u"a:1", u"b:2", u"c:3"});
   OnCall = [&engine](const TCall&) { engine->CancelConfigurationTask(); };
-  engine->SelectModels({u"phi3"});
+  TEnginePeer(*engine).SelectModels({u"phi3"});
   EXPECT_TRUE(engine->ConfigurePython());
   OnCall = nullptr;
   EXPECT_EQ(Bodies(Server.Requests(), "DELETE"), std::vector<std::string>{R"({"name":"c:3"})"});
@@ -522,9 +524,9 @@ TEST_F(InstallFlowTest, WithoutCallbackLinesAreStillReadAndCancelWorks) {
                            "\n",
                            ""}}) +
                 "]");
-  engine->SelectModels({u"llama3.2"});
+  TEnginePeer(*engine).SelectModels({u"llama3.2"});
   EXPECT_TRUE(engine->ConfigurePython());
-  EXPECT_TRUE((engine->LastErrorKind() == TFailureKind::ServerError));
+  EXPECT_TRUE((TEnginePeer(*engine).LastErrorKind() == TFailureKind::ServerError));
   EXPECT_EQ(engine->GetLastEngineError(), u"no space left on device");
   EXPECT_TRUE(State.InstalledModels.empty());
 
@@ -540,7 +542,7 @@ TEST_F(InstallFlowTest, WithoutCallbackLinesAreStillReadAndCancelWorks) {
                            "after-cancel"},
                           {"{\"status\":\"success\"}\n", "never"}}) +
                 "]");
-  engine->SelectModels({u"llama3.2", u"phi3"});
+  TEnginePeer(*engine).SelectModels({u"llama3.2", u"phi3"});
   std::thread host([this, &engine] {
     Server.WaitForRequests(1, 30000);
     engine->CancelConfigurationTask();
@@ -590,10 +592,10 @@ TEST_F(InstallFlowTest, FailedTransfersLeaveAClearMessage) {
     if (!c.Step.empty())
       Server.Script("[" + c.Step + "]");
     Calls.clear();
-    engine->SelectModels({u"llama3.2"});
+    TEnginePeer(*engine).SelectModels({u"llama3.2"});
     EXPECT_TRUE(engine->ConfigurePython());
     EXPECT_TRUE(State.InstalledModels.empty());
-    EXPECT_FALSE((engine->LastErrorKind() == TFailureKind::ServerError));
+    EXPECT_FALSE((TEnginePeer(*engine).LastErrorKind() == TFailureKind::ServerError));
     EXPECT_EQ(Calls, c.Calls);
     const std::u16string error = engine->GetLastEngineError();
     const std::u16string prefix = u"Downloading llama3.2 failed: ";
@@ -606,7 +608,7 @@ TEST_F(InstallFlowTest, FlowGoesOnAfterAFailedTransfer) {
   auto engine = MakeEngine();
   Install(*engine, {});
   Server.Script(R"([{"path":"/api/pull","close":true}])");
-  engine->SelectModels({u"llama3.2", u"phi3"});
+  TEnginePeer(*engine).SelectModels({u"llama3.2", u"phi3"});
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_EQ(Bodies(Server.Requests(), "POST"),
             (std::vector<std::string>{R"({"name":"llama3.2"})", R"({"name":"phi3"})"}));
@@ -632,12 +634,12 @@ TEST_F(InstallFlowTest, FallbackAttemptStartsAFreshAnswer) {
   Install(engine, {});
   Server.Script(R"([{"path":"/api/pull","status":502,"body":"proxy refused: "},)" +
                 PullStep({{"{\"error\":\"no such model\"}\n", ""}}) + "]");
-  engine.SelectModels({u"llama3.2"});
+  TEnginePeer(engine).SelectModels({u"llama3.2"});
   const bool result = engine.ConfigurePython();
   test::SetTestEnvironment("KALVOR_PROXY", nullptr);
   EXPECT_TRUE(result);
   EXPECT_EQ(Bodies(Server.Requests(), "POST").size(), 2u);
-  EXPECT_TRUE((engine.LastErrorKind() == TFailureKind::ServerError));
+  EXPECT_TRUE((TEnginePeer(engine).LastErrorKind() == TFailureKind::ServerError));
   EXPECT_EQ(engine.GetLastEngineError(), u"no such model");
   EXPECT_TRUE(State.InstalledModels.empty());
   // The proxy was the download's only: nothing of it stays in the module's settings.
@@ -657,7 +659,7 @@ TEST_F(InstallFlowTest, ThisMachineIsNeverReachedThroughAProxy) {
   Install(*engine, {});
   Server.Script(R"([{"path":"/api/pull","status":502,"body":"proxy refused: "},)" +
                 PullStep({{"{\"error\":\"no such model\"}\n", ""}}) + "]");
-  engine->SelectModels({u"llama3.2"});
+  TEnginePeer(*engine).SelectModels({u"llama3.2"});
   const bool result = engine->ConfigurePython();
   settings = saved;
   EXPECT_TRUE(result);
@@ -670,9 +672,9 @@ TEST_F(InstallFlowTest, CancelWithoutAFlowIsClearedByTheNextRun) {
   auto engine = MakeEngine();
   Install(*engine, {u"qwen2:7b"});
   EXPECT_TRUE(engine->CancelConfigurationTask());
-  engine->SelectModels({u"qwen2:7b"});
+  TEnginePeer(*engine).SelectModels({u"qwen2:7b"});
   EXPECT_TRUE(engine->ConfigurePython());
-  EXPECT_FALSE(engine->IsConfigurationCancelled());
+  EXPECT_FALSE(TEnginePeer(*engine).IsConfigurationCancelled());
   EXPECT_TRUE(Server.Requests().empty());
 }
 

@@ -6,6 +6,7 @@
 #include "kalvor/KalvorAIEngine.h"
 #include "net/AnswerLimits.h"
 #include "platform/Utf16.h"
+#include "support/EnginePeer.h"
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST_F(InstallLimitsTest, SilentDownloadEndsWithAClearErrorAndTheFlowGoesOn) {
   auto engine = MakeEngine(300ms);
   Server.Script(R"([{"path":"/api/pull","hold":true},)"
                 R"({"path":"/api/pull","body":"{\"status\":\"success\"}\n"}])");
-  engine->SelectModels({u"llama3.2", u"phi3"});
+  TEnginePeer(*engine).SelectModels({u"llama3.2", u"phi3"});
   EXPECT_TRUE(engine->ConfigurePython());
   ASSERT_EQ(State.InstalledModels.size(), 1u);
   EXPECT_EQ(State.InstalledModels[0].ID, u"phi3");
@@ -65,7 +66,7 @@ TEST_F(InstallLimitsTest, SilentDownloadEndsWithAClearErrorAndTheFlowGoesOn) {
   State.InstalledModels.clear();
   Server.Script(R"([{"path":"/api/pull","chunks":[{"data":"{\"status\":\"verifying\"}\n"},)"
                 R"({"data":"","gate":"never"}]}])");
-  engine->SelectModels({u"llama3.2"});
+  TEnginePeer(*engine).SelectModels({u"llama3.2"});
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_TRUE(State.InstalledModels.empty());
   EXPECT_EQ(engine->GetLastEngineError(),
@@ -78,7 +79,7 @@ TEST_F(InstallLimitsTest, SilentDeletionFailsAfterItsOwnLimit) {
   State.InstalledModels = {{u"a:1", u"A 1"}, {u"b:2", u"B 2"}};
   Server.Reset(R"(["a:1","b:2"])");
   Server.Script(R"([{"path":"/api/delete","hold":true}])");
-  engine->SelectModels({u"phi3"});
+  TEnginePeer(*engine).SelectModels({u"phi3"});
   Server.Script(R"([{"path":"/api/pull","body":"{\"status\":\"success\"}\n"}])");
   EXPECT_TRUE(engine->ConfigurePython());
   // The silent one stays listed, the next one is deleted, the download follows.
@@ -102,7 +103,7 @@ TEST_F(InstallLimitsTest, CancelEndsASilentDownloadWithinASecond) {
       State.ProgressCallback = nullptr;
     auto engine = MakeEngine();
     Server.Script(R"([{"path":"/api/pull","hold":true}])");
-    engine->SelectModels({u"llama3.2", u"phi3"});
+    TEnginePeer(*engine).SelectModels({u"llama3.2", u"phi3"});
     bool result = false;
     TClock::time_point ended;
     std::thread host([&] {
@@ -136,7 +137,7 @@ TEST_F(InstallLimitsTest, RedirectToAnotherAddressInstallsNothing) {
     auto engine = MakeEngine();
     Server.Script(R"([{"path":"/api/pull","status":307,"headers":{"Location":")" + location +
                   R"("}},{"path":"/api/pull","body":"{\"status\":\"success\"}\n"}])");
-    engine->SelectModels({u"llama3.2"});
+    TEnginePeer(*engine).SelectModels({u"llama3.2"});
     EXPECT_TRUE(engine->ConfigurePython());
     EXPECT_TRUE(State.InstalledModels.empty());
     EXPECT_EQ(Posts(), 1u);
@@ -151,9 +152,9 @@ TEST_F(InstallLimitsTest, LongErrorLineIsCut) {
   auto engine = MakeEngine();
   const std::string text(10000, 'e');
   Server.Script(R"([{"path":"/api/pull","body":"{\"error\":\")" + text + R"(\"}\n"}])");
-  engine->SelectModels({u"llama3.2"});
+  TEnginePeer(*engine).SelectModels({u"llama3.2"});
   EXPECT_TRUE(engine->ConfigurePython());
-  EXPECT_TRUE((engine->LastErrorKind() == TFailureKind::ServerError));
+  EXPECT_TRUE((TEnginePeer(*engine).LastErrorKind() == TFailureKind::ServerError));
   EXPECT_EQ(engine->GetLastEngineError(), CutText(Utf8ToUtf16(text), kMaxQuotedErrorChars));
   EXPECT_EQ(engine->GetLastEngineError().size(), kMaxQuotedErrorChars + 1);
 }

@@ -3,6 +3,7 @@
 // differs, and never answered from a failure.
 #include "TranslationSteps.h"
 #include "support/EngineFixture.h"
+#include "support/EnginePeer.h"
 
 namespace kalvor::test {
 namespace {
@@ -49,7 +50,8 @@ TEST_F(RepeatedSegmentTest, TheSameRequestIsAnsweredFromMemory) {
     EXPECT_EQ(second, c.Requests ? u"Bonjour" : u"Hallo Welt");
     EXPECT_EQ(Engine->GetLastEngineError(), u"");
     // The action left behind is the translation's, also when nothing was sent.
-    EXPECT_NE(Engine->ComplexAction().Messages.back().Text.find(c.Text), std::u16string::npos);
+    EXPECT_NE(TEnginePeer(*Engine).ComplexAction().Messages.back().Text.find(c.Text),
+              std::u16string::npos);
   }
 }
 

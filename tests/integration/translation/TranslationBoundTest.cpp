@@ -3,6 +3,7 @@
 // the bound, and the requests that carry none.
 #include "TranslationSteps.h"
 #include "support/EngineFixture.h"
+#include "support/EnginePeer.h"
 
 namespace kalvor::test {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(TranslationBoundTest, AnAnswerCutByTheBoundSaysTheModelDidNotStop) {
     std::u16string out = u"stale";
     EXPECT_FALSE(Engine->TranslateText(u"Hello", u"EN", u"DE", u"", out));
     EXPECT_EQ(out, u"");
-    EXPECT_EQ(Engine->LastErrorKind(), TFailureKind::CutOff);
+    EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), TFailureKind::CutOff);
     EXPECT_EQ(Engine->GetLastEngineError(), error);
     // A loop is no lost tag: no corrective turn after it.
     EXPECT_EQ(WithoutContextQuestions(Server.Requests()).size(), 1u);

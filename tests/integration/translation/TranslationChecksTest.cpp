@@ -6,7 +6,8 @@
 #include "support/EngineFixture.h"
 
 #include "engine/Text.h"
-#include "kalvor/GlossaryFilter.h"
+#include "kalvor/text/translation/GlossaryFilter.h"
+#include "support/EnginePeer.h"
 
 #include <optional>
 
@@ -92,12 +93,12 @@ TEST_F(TranslationChecksTest, TagsComeBackOrTheTranslationFailsSayingWhich) {
               !c.Result.empty());
     EXPECT_EQ(out, c.Result);
     EXPECT_EQ(Engine->GetLastEngineError(), c.Error);
-    EXPECT_EQ(Engine->LastErrorKind(),
+    EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(),
               c.Result.empty() ? TFailureKind::LostTags : TFailureKind::None);
     const auto chats = ChatRequests(Server.Requests());
     ASSERT_EQ(chats.size(), c.Answers.size());
     // The action left for a later execution is the translation without the corrective turn.
-    EXPECT_EQ(Engine->ComplexAction().Messages.size(), c.IgnoreTags.empty() ? 4u : 5u);
+    EXPECT_EQ(TEnginePeer(*Engine).ComplexAction().Messages.size(), c.IgnoreTags.empty() ? 4u : 5u);
     if (chats.size() == 2) {
       // The corrective turn: the same conversation, the answer, then what went wrong.
       const std::string& first = chats[0].Body;
@@ -226,7 +227,7 @@ TEST_F(TranslationChecksTest, AnUnknownTargetLanguageFailsBeforeAnythingIsSent) 
     std::u16string out = u"stale";
     EXPECT_FALSE(Engine->TranslateText(u"Hello", u"EN", c.To, u"", out));
     EXPECT_EQ(out, u"");
-    EXPECT_EQ(Engine->LastErrorKind(), TFailureKind::UnknownLanguage);
+    EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), TFailureKind::UnknownLanguage);
     EXPECT_EQ(Engine->GetLastEngineError(),
               u"The target language code \"" + c.Quoted +
                   u"\" names no language this engine knows; choose another target language.");
@@ -250,7 +251,7 @@ TEST_F(TranslationChecksTest, TheModelAskedForIsTheModelUsed) {
     SCOPED_TRACE(c.Listed);
     Restart();
     Server.Reset(c.Listed);
-    ASSERT_TRUE(Engine->FillModels(true));
+    ASSERT_TRUE(TEnginePeer(*Engine).FillModels(true));
     std::u16string out;
     ASSERT_TRUE(
         Engine->TranslateText(u"Hello", u"EN", u"DE", std::u16string(u"Model=") + c.Requested, out))

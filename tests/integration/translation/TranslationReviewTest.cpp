@@ -5,6 +5,7 @@
 #include "support/EngineFixture.h"
 
 #include "engine/Text.h"
+#include "support/EnginePeer.h"
 
 namespace kalvor::test {
 namespace {
@@ -30,7 +31,8 @@ protected:
       const bool ok = Engine->TranslateText(c.Source, u"EN", c.To, u"", out);
       EXPECT_EQ(ok, !c.Result.empty()) << Narrow(Engine->GetLastEngineError());
       EXPECT_EQ(out, c.Result);
-      EXPECT_EQ(Engine->LastErrorKind(), c.Result.empty() ? c.Kind : TFailureKind::None);
+      EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(),
+                c.Result.empty() ? c.Kind : TFailureKind::None);
       EXPECT_EQ(Engine->GetLastEngineError(), c.Result.empty() ? c.Error : u"");
       // A corrective turn only when the first answer failed a check, and never a third request.
       EXPECT_EQ(ChatRequests(Server.Requests()).size(), c.Answers.size());

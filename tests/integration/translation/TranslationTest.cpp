@@ -2,6 +2,7 @@
 // two forms, the language names in the prompt, the fixed sampling settings and the answer.
 #include "../generation/ReplySteps.h"
 #include "support/EngineFixture.h"
+#include "support/EnginePeer.h"
 
 namespace kalvor::test {
 namespace {
@@ -125,8 +126,8 @@ TEST_F(TranslationTest, ModelIsResolvedAndTheActionStays) {
   std::u16string answer;
   ASSERT_TRUE(Engine->TranslateText(u"one", u"EN", u"DE", u"Model=mistral", answer));
   EXPECT_EQ(answer, u"eins");
-  EXPECT_EQ(Engine->ComplexAction().RequestedModel, u"mistral");
-  EXPECT_EQ(Engine->ComplexAction().Messages.size(), 4u);
+  EXPECT_EQ(TEnginePeer(*Engine).ComplexAction().RequestedModel, u"mistral");
+  EXPECT_EQ(TEnginePeer(*Engine).ComplexAction().Messages.size(), 4u);
   // The translation's action is what a later execution sends again.
   ASSERT_TRUE(Engine->ExecComplexAction(answer));
   EXPECT_EQ(answer, u"zwei");
@@ -198,7 +199,7 @@ TEST_F(TranslationTest, AnAnswerCutOffOrWithoutReplyIsNoTranslation) {
     EXPECT_EQ(Engine->TranslateText(u"Hello world", u"EN", u"DE", u"", answer),
               c.Kind == TFailureKind::None);
     EXPECT_EQ(answer, c.Answer);
-    EXPECT_EQ(Engine->LastErrorKind(), c.Kind);
+    EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), c.Kind);
     EXPECT_EQ(Engine->GetLastEngineError().empty(), c.Kind == TFailureKind::None);
   }
 }

@@ -2,7 +2,7 @@
 #include "engine/LanguageNames.h"
 #include "engine/Text.h"
 #include "kalvor/KalvorAIEngine.h"
-#include "kalvor/LocalizedText.h"
+#include "kalvor/install/LocalizedText.h"
 #include "platform/Utf16.h"
 
 #include <gtest/gtest.h>

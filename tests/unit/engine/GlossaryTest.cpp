@@ -1,6 +1,6 @@
 // The glossary's properties, its two entry texts, the element SaveToXML writes and the module's
 // list released at unload.
-#include "engine/AITranslation.h"
+#include "engine/unreached/AITranslation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // LoadFromXML on parsed text: which children it reads, the line-end rule of "dict", and input
 // that is broken or hostile, which must load without crashing.
-#include "engine/AITranslation.h"
+#include "engine/unreached/AITranslation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The preset's defaults, copy rules, "|" text form and parameter-list form, one table each.
-#include "engine/AIText.h"
 #include "engine/ParamList.h"
+#include "engine/unreached/AIText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Round trips over generated records: a preset through its text form and its parameter-list form,
 // a glossary through save, serialise, parse and load. Texts are built from the pieces that the
 // rules treat specially; each iteration names its seed so a failure can be replayed.
-#include "engine/AIText.h"
-#include "engine/AITranslation.h"
 #include "engine/ParamList.h"
+#include "engine/unreached/AIText.h"
+#include "engine/unreached/AITranslation.h"
 
 #include <gtest/gtest.h>
 

@@ -211,5 +211,53 @@ TEST_F(ScriptedProxyTest, NoMessageShowsTheProxyPassword) {
   EXPECT_EQ(Settings().HTTPLastError, u"refused *** here");
 }
 
+TEST_F(ScriptedProxyTest, AProxyGivenAsAValueLeavesTheModuleSettingsAlone) {
+  // The module names no proxy; the one given per wrapper is tried in the same order.
+  Settings() = THTTPProxySettings{};
+  Settings().HTTPLastError = u"earlier";
+  const std::string& hostPort = Server.HostPort();
+  const TProxyAddress proxy{U16(hostPort.substr(0, hostPort.find(':'))),
+                            std::stoi(hostPort.substr(hostPort.find(':') + 1)),
+                            std::u16string(kUser), std::u16string(kPassword)};
+  const std::string ok = R"({"path": "/api/pull", "body": "ok"})";
+  const std::string failure = R"({"path": "/api/pull", "status": 500, "body": "no"})";
+  struct TCase {
+    const char* Name;
+    std::string Script;
+    bool Result;
+    std::vector<std::string> Credentials;
+  } cases[] = {
+      {"challenge answered", Challenge(1) + "," + ok, true, {"", kBasicCredentials}},
+      {"every attempt fails",
+       Challenge(3) + "," + failure,
+       false,
+       {"", kBasicCredentials, kBasicCredentials, ""}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Server.Reset();
+    Server.Script("[" + c.Script + "]");
+    TCallbackLog log;
+    THTTPTransferOptions options = log.Options();
+    options.Proxy = proxy;
+    const TFailure result = PostWithProxyFallback(DirectURL(), kPullBody, log.Proc(), options);
+    EXPECT_EQ(Succeeded(result), c.Result);
+    const auto requests = Server.Requests();
+    ASSERT_EQ(requests.size(), c.Credentials.size());
+    for (size_t i = 0; i < requests.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(Header(requests[i], "proxy-authorization"), c.Credentials[i]);
+    }
+    if (!c.Result) {
+      EXPECT_EQ(Ascii(result.Text), "HTTP/1.1 500 Internal Server Error");
+    }
+    EXPECT_EQ(Settings().ProxyMode, 0);
+    EXPECT_EQ(Settings().ProxyAddress, u"");
+    EXPECT_EQ(Settings().ProxyUser, u"");
+    EXPECT_EQ(Settings().ProxyPassword, u"");
+    EXPECT_EQ(Settings().HTTPLastError, u"earlier");
+  }
+}
+
 } // namespace
 } // namespace kalvor::test

@@ -1,5 +1,8 @@
 // The shared readers of outside text: the one integer reader and the visible cut of long texts.
+#include "platform/AsciiCase.h"
 #include "platform/ParseInt.h"
+#include "platform/StatusLine.h"
+#include "platform/TextReplace.h"
 #include "platform/Utf16.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +62,65 @@ TEST(CutText, LongTextsAreCutVisiblyOnACharacterBoundary) {
   EXPECT_EQ(CutText(u"abcd\U0001F600", 5), u"abcd\u2026");
   EXPECT_EQ(CutText(u"abc\U0001F600x", 5), u"abc\U0001F600\u2026");
   EXPECT_EQ(CutText(u"", 0), u"");
+}
+
+TEST(StatusLine, CodeAndReasonPhrase) {
+  struct TCase {
+    std::string_view Line;
+    long Code;
+    std::string_view Reason;
+  } cases[] = {
+      {"HTTP/1.1 404 Not Found", 404, "Not Found"},
+      {"HTTP/1.1 407 Proxy Authentication Required", 407, "Proxy Authentication Required"},
+      {"HTTP/2 200", 200, ""},
+      {"HTTP/1.1 20x Odd", 0, "Odd"},
+      {"HTTP/1.1 20", 0, ""},
+      {"garbage", 0, ""},
+      {"", 0, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Line));
+    EXPECT_EQ(StatusCodeOf(c.Line), c.Code);
+    EXPECT_EQ(ReasonPhrase(c.Line), c.Reason);
+  }
+}
+
+TEST(AsciiCase, OnlyAsciiLettersMap) {
+  EXPECT_EQ(AsciiLowerText(std::string_view("Content-LENGTH: 5")), "content-length: 5");
+  EXPECT_EQ(AsciiLowerText(std::u16string_view(u"\u00C4Bc[@`{")), u"\u00C4bc[@`{");
+  EXPECT_EQ(AsciiUpperText(u"phi3:Latest\u00E4"), u"PHI3:LATEST\u00E4");
+  struct TCase {
+    std::u16string_view A, B;
+    bool Same, Starts;
+  } cases[] = {
+      {u"HTTP", u"http", true, true},       {u"http=host", u"HTTP", false, true},
+      {u"\u00C4", u"\u00E4", false, false}, {u"ht", u"http", false, false},
+      {u"@", u"`", false, false},           {u"", u"", true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.A.begin(), c.A.end()));
+    EXPECT_EQ(SameTextAscii(c.A, c.B), c.Same);
+    EXPECT_EQ(StartsWithAscii(c.A, c.B), c.Starts);
+  }
+  EXPECT_TRUE(StartsWithAscii(std::string_view("Location: /x"), std::string_view("location:")));
+  EXPECT_FALSE(StartsWithAscii(std::string_view("Locatio"), std::string_view("location:")));
+}
+
+TEST(TextReplace, EveryOccurrenceOnceLeftToRight) {
+  struct TCase {
+    std::u16string_view Text, From, To, Result;
+  } cases[] = {
+      {u"a;b;c", u";", u"\r", u"a\rb\rc"},
+      {u"aaa", u"aa", u"b", u"ba"},
+      {u"pw pw", u"pw", u"***", u"*** ***"},
+      {u"x", u"", u"y", u"x"},
+      {u"", u"a", u"b", u""},
+      {u"abab", u"ab", u"abab", u"abababab"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()));
+    EXPECT_EQ(ReplaceAll(c.Text, c.From, c.To), c.Result);
+  }
 }
 
 } // namespace
