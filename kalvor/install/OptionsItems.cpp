@@ -9,6 +9,7 @@
 #include "engine/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,7 +23,7 @@ namespace {
 TOptionsRow Row(std::u16string_view AName, std::u16string_view AModelID, bool AChecked,
                 TInstalledPositions AInstalled) {
   TOptionsRow row{AName, AModelID, {}, AChecked, std::move(AInstalled)};
-  if (AName.find_first_of(u";|") == std::u16string_view::npos)
+  if (std::none_of(AName.begin(), AName.end(), [](char16_t c) { return c == u';' || c == u'|'; }))
     return row;
   row.Shown = AName;
   for (char16_t& c : row.Shown)
@@ -33,19 +34,29 @@ TOptionsRow Row(std::u16string_view AName, std::u16string_view AModelID, bool AC
   return row;
 }
 
-// Whether two items show the same text. The texts' hashes are sorted rather than the texts put
-// into a set: a page of very many models is checked without a node per text.
+// Whether two items show the same text. An open-addressed table of row numbers rather than a
+// set of texts: a page of very many models is checked without a node per text.
 bool AnySameText(const std::vector<TOptionsRow>& ARows) {
-  std::vector<std::pair<size_t, size_t>> hashes; // hash, row
-  hashes.reserve(ARows.size());
+  size_t slots = 16;
+  while (slots < 2 * ARows.size())
+    slots *= 2;
+  constexpr uint32_t kEmpty = UINT32_MAX;
+  std::vector<uint32_t> table(slots, kEmpty);
+  std::vector<size_t> hashes(ARows.size());
   const std::hash<std::u16string_view> hash;
-  for (size_t i = 0; i < ARows.size(); ++i)
-    hashes.emplace_back(hash(ARows[i].Text()), i);
-  std::sort(hashes.begin(), hashes.end());
-  for (size_t k = 1; k < hashes.size(); ++k)
-    if (hashes[k].first == hashes[k - 1].first &&
-        ARows[hashes[k].second].Text() == ARows[hashes[k - 1].second].Text())
-      return true;
+  for (size_t i = 0; i < ARows.size(); ++i) {
+    const std::u16string_view text = ARows[i].Text();
+    hashes[i] = hash(text);
+    for (size_t slot = hashes[i] & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+      const uint32_t other = table[slot];
+      if (other == kEmpty) {
+        table[slot] = static_cast<uint32_t>(i);
+        break;
+      }
+      if (hashes[other] == hashes[i] && ARows[other].Text() == text)
+        return true;
+    }
+  }
   return false;
 }
 
@@ -83,7 +94,9 @@ std::vector<TOptionsRow> OptionsPageRows(const std::vector<TInstalledModel>& AIn
     return rows;
   }
   std::vector<std::u16string> rowIDs;
-  std::unordered_map<std::u16string, std::vector<size_t>> rowsOf;
+  // Keyed by views into the fixed table: an installed model's provided ids are looked up
+  // without a string made for each.
+  std::unordered_map<std::u16string_view, std::vector<size_t>> rowsOf;
   for (size_t at = 0; at < std::size(KnownModels); ++at) {
     const TKnownModel& known = KnownModels[at];
     rows.push_back(Row(known.DisplayName, known.ID, false, {}));
@@ -100,8 +113,11 @@ std::vector<TOptionsRow> OptionsPageRows(const std::vector<TInstalledModel>& AIn
         provided.push_back(AID);
       return false;
     });
-    for (const std::u16string_view id : provided)
-      for (const size_t at : rowsOf[std::u16string(id)]) {
+    for (const std::u16string_view id : provided) {
+      const auto rowsOfID = rowsOf.find(id);
+      if (rowsOfID == rowsOf.end())
+        continue;
+      for (const size_t at : rowsOfID->second) {
         TOptionsRow& row = rows[at];
         const TKnownModel& known = KnownModels[at];
         // An installed form of the row's model under the row's name is chosen as itself, so the
@@ -110,6 +126,7 @@ std::vector<TOptionsRow> OptionsPageRows(const std::vector<TInstalledModel>& AIn
           row.ModelID = installed[i].ID;
         row.Installed.push_back(i);
       }
+    }
   }
   // Checked exactly when the catalogue counts the row's model as installed: the same rule.
   for (TOptionsRow& row : rows)
