@@ -6,6 +6,7 @@
 #include "kalvor/install/OptionsPageXml.h"
 
 #include "engine/Text.h"
+#include "platform/Utf16.h"
 
 #include <iterator>
 #include <unordered_map>
@@ -17,41 +18,41 @@ namespace {
 constexpr char16_t kOptionsListName[] = u"1"; // the list's id on the page
 
 // Display names of installed models come from the server; escaped, a name cannot change the
-// page's structure.
-void AppendXmlEscaped(std::u16string& AOut, std::u16string_view AText) {
+// page's structure. Written as UTF-8, the form the page's document takes it in.
+void AppendXmlEscaped(std::string& AOut, std::u16string_view AText) {
   // Runs without a character to escape go in whole: nearly every name is one such run.
   size_t start = 0;
   for (size_t at = 0; at < AText.size(); ++at) {
-    const char16_t* escaped = nullptr;
+    const char* escaped = nullptr;
     switch (AText[at]) {
     case u'&':
-      escaped = u"&amp;";
+      escaped = "&amp;";
       break;
     case u'<':
-      escaped = u"&lt;";
+      escaped = "&lt;";
       break;
     case u'>':
-      escaped = u"&gt;";
+      escaped = "&gt;";
       break;
     case u'"':
-      escaped = u"&quot;";
+      escaped = "&quot;";
       break;
     default:
       continue;
     }
-    AOut.append(AText.substr(start, at - start));
+    AppendUtf8(AOut, AText.substr(start, at - start));
     AOut += escaped;
     start = at + 1;
   }
-  AOut.append(AText.substr(start));
+  AppendUtf8(AOut, AText.substr(start));
 }
 
 // Without a string made per number: a page lists every installed model.
-void AppendNumber(std::u16string& AOut, size_t ANumber) {
-  char16_t digits[24];
+void AppendNumber(std::string& AOut, size_t ANumber) {
+  char digits[24];
   size_t at = std::size(digits);
   do {
-    digits[--at] = static_cast<char16_t>(u'0' + ANumber % 10);
+    digits[--at] = static_cast<char>('0' + ANumber % 10);
     ANumber /= 10;
   } while (ANumber);
   AOut.append(digits + at, std::size(digits) - at);
@@ -75,22 +76,22 @@ std::vector<std::u16string_view> SplitAt(std::u16string_view AText, char16_t ASe
 } // namespace
 
 std::u16string TKalvorAIEngine::GetOptsUI(int32_t ALang) {
-  std::u16string items;
-  std::u16string states;
-  const auto list = OptionsPageItems(fCatalogue.Models(), ServerManagesModels());
+  std::string items;
+  std::string states;
+  const auto list = OptionsPageRows(fCatalogue.Models(), ServerManagesModels());
   size_t textUnits = 0;
-  for (const TOptionsItem& item : list)
-    textUnits += item.Text.size() + 1;
+  for (const TOptionsRow& row : list)
+    textUnits += row.Text().size() + 1;
   items.reserve(textUnits + textUnits / 8);
   states.reserve(list.size() * 10);
   for (size_t i = 0; i < list.size(); ++i) {
     if (!items.empty())
-      items += u';';
-    AppendXmlEscaped(items, list[i].Text);
+      items += ';';
+    AppendXmlEscaped(items, list[i].Text());
     if (!states.empty())
-      states += u';';
+      states += ';';
     AppendNumber(states, i);
-    states += list[i].Checked ? u"=1" : u"=0";
+    states += list[i].Checked ? "=1" : "=0";
   }
   const std::u16string title = LocalizedText(ALang, kTextOptionsTitle);
   const std::u16string link = LocalizedText(ALang, kTextHelpURL);

@@ -68,6 +68,11 @@ std::u16string Utf8ToUtf16(std::string_view AText) {
 std::string Utf16ToUtf8(std::u16string_view AText) {
   std::string out;
   out.reserve(AText.size());
+  AppendUtf8(out, AText);
+  return out;
+}
+
+void AppendUtf8(std::string& AOut, std::u16string_view AText) {
   const size_t n = AText.size();
   for (size_t i = 0; i < n; ++i) {
     char32_t code = AText[i];
@@ -79,22 +84,21 @@ std::string Utf16ToUtf8(std::u16string_view AText) {
       code = kReplacement;
     }
     if (code < 0x80) {
-      out.push_back(static_cast<char>(code));
+      AOut.push_back(static_cast<char>(code));
     } else if (code < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+      AOut.push_back(static_cast<char>(0xC0 | (code >> 6)));
+      AOut.push_back(static_cast<char>(0x80 | (code & 0x3F)));
     } else if (code < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+      AOut.push_back(static_cast<char>(0xE0 | (code >> 12)));
+      AOut.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      AOut.push_back(static_cast<char>(0x80 | (code & 0x3F)));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+      AOut.push_back(static_cast<char>(0xF0 | (code >> 18)));
+      AOut.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      AOut.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      AOut.push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
   }
-  return out;
 }
 
 std::u16string CutText(std::u16string_view AText, size_t AMaxUnits) {

@@ -9,6 +9,9 @@ namespace kalvor {
 
 std::u16string Utf8ToUtf16(std::string_view AText);
 std::string Utf16ToUtf8(std::u16string_view AText);
+// Utf16ToUtf8 appended to AOut: text converted in pieces split at ASCII characters comes out
+// the same as converted whole.
+void AppendUtf8(std::string& AOut, std::u16string_view AText);
 
 // AText when it has at most AMaxUnits code units; else its first AMaxUnits units, shortened so
 // no surrogate pair is split, followed by an ellipsis, so a reader sees that text is missing.

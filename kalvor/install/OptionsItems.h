@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -74,8 +75,23 @@ struct TOptionsItem {
   TInstalledPositions Installed; // indexes into InstalledModels of the models it stands for
 };
 
+// An item as the page draws it, without a string of its own where it can do without: views into
+// the installed list and the catalogue, which must outlive it (a page may list hundreds of
+// thousands of models, and a string per item costs its allocation and its release).
+struct TOptionsRow {
+  std::u16string_view Name;    // the display name
+  std::u16string_view ModelID; // as TOptionsItem::ModelID
+  std::u16string Shown;        // the text as shown where it is not Name, else empty
+  bool Checked = false;
+  TInstalledPositions Installed;
+  std::u16string_view Text() const { return Shown.empty() ? Name : std::u16string_view(Shown); }
+};
+
 // The catalogue rows in table order, then every installed model the catalogue does not cover;
 // AServerManagesModels false (nothing can be installed from here): the installed models alone.
+std::vector<TOptionsRow> OptionsPageRows(const std::vector<TInstalledModel>& AInstalled,
+                                         bool AServerManagesModels);
+// The same items, each with its own texts.
 std::vector<TOptionsItem> OptionsPageItems(const std::vector<TInstalledModel>& AInstalled,
                                            bool AServerManagesModels);
 

@@ -4,24 +4,38 @@
 
 #include <pugixml.hpp>
 
+#include <cstring>
+
 namespace kalvor {
 
 namespace {
 
-// Collects the written document; pugixml hands it over in pieces.
-class TStringWriter final : public pugi::xml_writer {
+// Collects the document written as UTF-16; pugixml hands it over in pieces of whole units.
+class TUtf16Writer final : public pugi::xml_writer {
 public:
+  explicit TUtf16Writer(size_t AReserveUnits) { fText.reserve(AReserveUnits); }
   void write(const void* AData, size_t ASize) override {
-    fText.append(static_cast<const char*>(AData), ASize);
+    const size_t units = ASize / sizeof(char16_t);
+    const size_t at = fText.size();
+    fText.resize(at + units);
+    std::memcpy(fText.data() + at, AData, units * sizeof(char16_t));
   }
-  std::string& Text() { return fText; }
+  std::u16string& Text() { return fText; }
 
 private:
-  std::string fText;
+  std::u16string fText;
 };
+
+// Room for the fixed parts of the page beside its list.
+constexpr size_t kFrameUnits = 512;
 
 void Separator(pugi::xml_node AParent, const char* AText) {
   AParent.append_child(pugi::node_pcdata).set_value(AText);
+}
+
+// A document's text ends at its first NUL.
+std::string_view UpToNul(std::string_view AText) {
+  return AText.substr(0, AText.find('\0'));
 }
 
 } // namespace
@@ -35,23 +49,26 @@ std::u16string OptionsPageXml(const TOptionsPageText& AText) {
   pugi::xml_node list = page.append_child("mslist");
   list.append_attribute("id").set_value("1");
   list.append_attribute("bottomoffset").set_value("21");
-  list.append_attribute("states").set_value(Utf16ToUtf8(AText.States).c_str());
-  if (!AText.EscapedItems.empty())
-    list.text().set(Utf16ToUtf8(AText.EscapedItems).c_str());
+  const std::string_view states = UpToNul(AText.States);
+  list.append_attribute("states").set_value(states.data(), states.size());
+  if (const std::string_view items = UpToNul(AText.EscapedItems); !items.empty())
+    list.text().set(items.data(), items.size());
   Separator(page, "\r ");
   pugi::xml_node link = page.append_child("lbl");
   link.append_attribute("link").set_value(Utf16ToUtf8(AText.Link).c_str());
   link.append_attribute("name").set_value(Utf16ToUtf8(AText.LinkName).c_str());
   Separator(page, "\r");
 
-  TStringWriter writer;
+  // Written as UTF-16 by pugixml itself: the list is not converted once more.
+  TUtf16Writer writer(AText.States.size() + AText.EscapedItems.size() + AText.Title.size() +
+                      AText.Link.size() + AText.LinkName.size() + kFrameUnits);
   // The item texts are escaped already (quotes too, which the page reader expects as &quot;
   // also in text); the fixed texts need none. No declaration, no layout of pugixml's own.
   document.save(writer, "",
                 pugi::format_raw | pugi::format_no_declaration | pugi::format_no_escapes |
                     pugi::format_no_empty_element_tags,
-                pugi::encoding_utf8);
-  return Utf8ToUtf16(writer.Text());
+                pugi::encoding_utf16);
+  return std::move(writer.Text());
 }
 
 } // namespace kalvor

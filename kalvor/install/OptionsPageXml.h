@@ -10,8 +10,8 @@ namespace kalvor {
 
 struct TOptionsPageText {
   std::u16string_view Title;
-  std::u16string_view States;       // "0=1;1=0;..."
-  std::u16string_view EscapedItems; // the item texts joined with ";", already XML-escaped
+  std::string_view States;       // "0=1;1=0;...", UTF-8
+  std::string_view EscapedItems; // the item texts joined with ";", already XML-escaped, UTF-8
   std::u16string_view Link;
   std::u16string_view LinkName;
 };
