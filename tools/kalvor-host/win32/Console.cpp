@@ -1,6 +1,7 @@
 #include "../Console.h"
 
 #include "platform/Utf16.h"
+#include "tools/hostlib/win32/SystemMessage.h"
 
 #include <windows.h>
 
@@ -19,18 +20,9 @@ bool IsConsoleHandle(HANDLE AHandle) {
   return AHandle != INVALID_HANDLE_VALUE && AHandle != nullptr && GetConsoleMode(AHandle, &mode);
 }
 
-std::string SystemMessage(DWORD AError) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, AError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message;
-  if (length && text)
-    message = Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.'))
-    message.pop_back();
+// The system's text for AError, or its number when the system has none.
+std::string ErrorText(DWORD AError) {
+  const std::string message = SystemMessage(AError);
   return message.empty() ? "Windows error " + std::to_string(AError) : message;
 }
 
@@ -47,7 +39,7 @@ std::optional<std::string> ReadAll(HANDLE AHandle, size_t AMaxBytes, std::string
       const DWORD error = GetLastError();
       if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
         break; // the writer of a pipe has finished
-      AError = SystemMessage(error);
+      AError = ErrorText(error);
       return std::nullopt;
     }
     if (got == 0)
@@ -68,7 +60,7 @@ std::optional<std::string> ReadConsoleText(HANDLE AHandle, size_t AMaxBytes, std
   for (;;) {
     DWORD got = 0;
     if (!ReadConsoleW(AHandle, buffer, 4096, &got, nullptr)) {
-      AError = SystemMessage(GetLastError());
+      AError = ErrorText(GetLastError());
       return std::nullopt;
     }
     if (got == 0)
@@ -129,7 +121,7 @@ std::optional<std::string> ReadFileBytes(const std::string& APath, size_t AMaxBy
       CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ, FILE_SHARE_READ,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    AError = SystemMessage(GetLastError());
+    AError = ErrorText(GetLastError());
     return std::nullopt;
   }
   std::optional<std::string> bytes = ReadAll(file, AMaxBytes, AError);
