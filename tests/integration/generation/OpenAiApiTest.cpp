@@ -204,7 +204,7 @@ TEST_F(OpenAiApiTest, NoDownloadsAndTheServersOwnModelsOnThePage) {
             u"Models cannot be installed or removed through this server's API; install them on "
             u"the model server itself.");
   EXPECT_TRUE(Server.Requests().empty());
-  EXPECT_EQ(State.InstalledModels.size(), 2u);
+  EXPECT_EQ(InstalledModels().size(), 2u);
 }
 
 } // namespace

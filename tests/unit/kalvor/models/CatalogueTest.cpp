@@ -1,4 +1,5 @@
 #include "engine/Text.h"
+#include "kalvor/EngineSettings.h"
 #include "kalvor/KalvorAIEngine.h"
 #include "kalvor/models/DisplayNames.h"
 #include "kalvor/models/ModelTables.h"
@@ -13,14 +14,15 @@ namespace {
 // An engine whose installed-model list a test sets directly; it never reaches a server.
 class CatalogueTest : public ::testing::Test {
 protected:
-  TModuleState State;
-  TKalvorAIEngine Engine{TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor", &State}};
+  TKalvorAIEngine Engine{TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor"}};
 
   void Install(std::initializer_list<const char16_t*> AIDs) {
-    State.InstalledModels.clear();
-    State.ModelsListed = true;
+    TEnginePeer peer(Engine);
+    std::vector<TInstalledModel> models;
     for (const char16_t* id : AIDs)
-      State.InstalledModels.push_back({id, TEnginePeer(Engine).ModelDisplayName(id)});
+      models.push_back({id, peer.ModelDisplayName(id)});
+    peer.SetInstalledModels(std::move(models));
+    peer.SetModelsListed(true);
   }
 };
 
@@ -47,7 +49,7 @@ TEST_F(CatalogueTest, DisplayNames) {
 }
 
 TEST_F(CatalogueTest, InstalledDisplayNameWinsOverGenerated) {
-  State.InstalledModels.push_back({u"custom:1", u"My Model"});
+  TEnginePeer(Engine).SetInstalledModels({{u"custom:1", u"My Model"}});
   EXPECT_EQ(TEnginePeer(Engine).ModelDisplayName(u"CUSTOM:1"), u"My Model");
 }
 
@@ -122,9 +124,9 @@ TEST_F(CatalogueTest, ModelSelectionLists) {
 
 TEST_F(CatalogueTest, ConfigurableBelowThirtyOneModels) {
   EXPECT_TRUE(Engine.IsConfigurable());
-  State.InstalledModels.assign(30, {u"m", u"M"});
+  TEnginePeer(Engine).SetInstalledModels(std::vector<TInstalledModel>(30, {u"m", u"M"}));
   EXPECT_TRUE(Engine.IsConfigurable());
-  State.InstalledModels.assign(31, {u"m", u"M"});
+  TEnginePeer(Engine).SetInstalledModels(std::vector<TInstalledModel>(31, {u"m", u"M"}));
   EXPECT_FALSE(Engine.IsConfigurable());
 }
 
