@@ -6,6 +6,7 @@
 
 #include "kalvor/EngineSettings.h"
 #include "kalvor/KalvorAIEngine.h"
+#include "kalvor/settings/ServerAddress.h"
 #include "platform/Utf16.h"
 #include "support/EnginePeer.h"
 

@@ -7,7 +7,9 @@
 
 #include "support/EngineFixture.h"
 
+#include "kalvor/EngineSettings.h"
 #include "kalvor/KalvorAIEngine.h"
+#include "kalvor/settings/ServerAddress.h"
 #include "platform/Utf16.h"
 #include "support/EnginePeer.h"
 #include "support/TestServer.h"
