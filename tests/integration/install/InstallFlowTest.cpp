@@ -4,6 +4,7 @@
 #include "../../unit/net/TestEnvironment.h"
 #include "support/EngineFixture.h"
 
+#include "engine/EngineFailureKinds.h"
 #include "kalvor/KalvorAIEngine.h"
 #include "net/AnswerLimits.h"
 #include "net/HTTPWrapper.h"
@@ -177,7 +178,7 @@ TEST_F(InstallFlowTest, ARefusedDeletionKeepsItsReasonWhenNothingIsSelected) {
     const std::string error = Utf16ToUtf8(engine->GetLastEngineError());
     EXPECT_NE(error.find("Deleting llama3.2:latest failed"), std::string::npos) << error;
     EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
-    EXPECT_NE(TEnginePeer(*engine).LastErrorKind(), TFailureKind::NothingSelected);
+    EXPECT_NE(TEnginePeer(*engine).LastErrorKind(), TEngineFailureKind::NothingSelected);
   }
 }
 
