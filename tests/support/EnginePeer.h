@@ -1,5 +1,5 @@
-// The tests' access to what the engine keeps to itself: its catalogue and the state its parts
-// keep, the complex action being filled, the install flow's choice and title, the kind of the
+// The tests' access to what the engine keeps to itself: its catalogue and the installed-model
+// list, the complex action being filled, the install flow's choice and title, the kind of the
 // last error. The product headers carry no test-only members; this peer is their friend.
 #pragma once
 
@@ -17,8 +17,7 @@ public:
 
   TCatalogue& Catalogue() { return fEngine.fParts->Catalogue; }
 
-  // The installed-model list as the catalogue keeps it, and whether a listing was read.
-  const TModelState& ModelState() const { return fEngine.fParts->Models; }
+  // The installed-model list as the catalogue keeps it.
   const std::vector<TInstalledModel>& InstalledModels() const {
     return fEngine.fParts->Models.InstalledModels;
   }
@@ -28,10 +27,8 @@ public:
     state.InstalledModels = std::move(AModels);
     state.Changed();
   }
+  // As if a listing had (or had not) been read since the engine was made.
   void SetModelsListed(bool AListed) { fEngine.fParts->Models.ModelsListed = AListed; }
-  // The host's progress callback and its language, as SetProgressCallback leaves them.
-  TProgressState& ProgressState() { return fEngine.fParts->Progress; }
-  TTranslationMemory& TranslationMemory() { return fEngine.fParts->TranslationMemory; }
   bool FillModels(bool AForce) { return fEngine.FillModels(AForce); }
   std::u16string ModelDisplayName(const std::u16string& AID) {
     return fEngine.ModelDisplayName(AID);
