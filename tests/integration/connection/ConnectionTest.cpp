@@ -61,6 +61,19 @@ TEST_F(ConnectionTest, FirstCheckListsModelsLaterChecksSendNothing) {
   EXPECT_EQ(requests[0].Headers.at("user-agent"), "CorvantaAIClient");
 }
 
+TEST_F(ConnectionTest, AListingReplacesTheListForTheNextLookup) {
+  Server.Reset(R"(["llama3.2:latest","qwen2:7b"])");
+  auto engine = MakeEngine();
+  TEnginePeer peer(*engine);
+  peer.SetInstalledModels({{u"old", u"Old"}});
+  // The index of the list before the listing is built and in use.
+  ASSERT_TRUE(peer.IsModelInstalled(u"old"));
+  ASSERT_TRUE(engine->CheckConnection());
+  EXPECT_FALSE(peer.IsModelInstalled(u"old"));
+  EXPECT_TRUE(peer.IsModelInstalled(u"qwen2:7b"));
+  EXPECT_EQ(engine->ResolveModel(u"llama3.2"), u"llama3.2:latest");
+}
+
 TEST_F(ConnectionTest, NoServerProcessEmptiesTheList) {
   Server.Reset(R"(["old"])");
   auto engine = MakeEngine(u"kalvor-absent");

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace kalvor {
 namespace {
 
@@ -120,6 +123,58 @@ TEST_F(CatalogueTest, ModelSelectionLists) {
   EXPECT_EQ(Engine.SupportedModelIDs(), u"a:latest,b,llama3.2:latest");
   EXPECT_EQ(Engine.SupportedModelNames(), u"A latest,b,Llama 3.2");
   EXPECT_EQ(Engine.SupportedSettings(u"anything"), u"Accuracy,Variation,Model");
+}
+
+// Each change the catalogue makes to the list reaches its next lookup: the index of the list as
+// it was is built again, never asked about the list as it is now.
+TEST_F(CatalogueTest, EveryChangeOfTheListReachesTheNextLookup) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TCatalogue&)> Change;
+    std::vector<std::u16string> Installed; // after the change
+    std::vector<std::u16string> Gone;      // installed before, not after
+    const char16_t* Requested;
+    const char16_t* Resolved; // after the change
+  } cases[] = {
+      {"a pulled model added",
+       [](TCatalogue& C) { C.Add(u"phi3:mini"); },
+       {u"a:1", u"b:2", u"phi3:mini"},
+       {},
+       u"phi3",
+       u"phi3:mini"},
+      {"the first model deleted",
+       [](TCatalogue& C) { C.Remove(0); },
+       {u"b:2"},
+       {u"a:1"},
+       u"a",
+       u"b:2"},
+      {"the last model deleted",
+       [](TCatalogue& C) { C.Remove(1); },
+       {u"a:1"},
+       {u"b:2"},
+       u"b",
+       u"a:1"},
+      {"the server process gone",
+       [](TCatalogue& C) { C.Forget(); },
+       {},
+       {u"a:1", u"b:2"},
+       u"a",
+       kFallbackTextModel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Install({u"a:1", u"b:2"});
+    TCatalogue& catalogue = TEnginePeer(Engine).Catalogue();
+    // The index of the list before the change is built and in use.
+    ASSERT_TRUE(catalogue.IsInstalled(u"a:1"));
+    ASSERT_EQ(catalogue.Resolve(u"b"), u"b:2");
+    c.Change(catalogue);
+    for (const auto& id : c.Installed)
+      EXPECT_TRUE(catalogue.IsInstalled(id)) << Utf16ToUtf8(id);
+    for (const auto& id : c.Gone)
+      EXPECT_FALSE(catalogue.IsInstalled(id)) << Utf16ToUtf8(id);
+    EXPECT_EQ(catalogue.Resolve(c.Requested), c.Resolved);
+  }
 }
 
 TEST_F(CatalogueTest, ConfigurableBelowThirtyOneModels) {
