@@ -2,8 +2,8 @@
 // each entry, against the floor of parsing the same text and copying the names out.
 #include "Bench.h"
 
-#include "kalvor/ModuleState.h"
 #include "kalvor/models/DisplayNames.h"
+#include "kalvor/models/InstalledModels.h"
 #include "platform/Utf16.h"
 #include "json/TagsAnswer.h"
 

@@ -3,10 +3,11 @@
 // list changed and then again.
 #include "Bench.h"
 
+#include "kalvor/EngineSettings.h"
 #include "kalvor/KalvorAIEngine.h"
-#include "kalvor/ModuleState.h"
 #include "kalvor/models/DisplayNames.h"
 #include "platform/Utf16.h"
+#include "support/EnginePeer.h"
 
 #include <chrono>
 #include <functional>
@@ -31,22 +32,21 @@ std::vector<double> Timed(const std::function<void()>& AWork, size_t ARuns) {
 
 // AModels distinct installed models named as a listing names them, a few catalogue models among
 // them so that the page's rows find installed forms.
-void Fill(TModuleState& AState, size_t AModels) {
+void Fill(TKalvorAIEngine& AEngine, size_t AModels) {
   std::vector<std::u16string> ids;
   ids.reserve(AModels);
   for (size_t i = 0; i < AModels; ++i)
     ids.push_back((i % 1000 == 0 ? u"llama3.2:" : u"model-") + Utf8ToUtf16(std::to_string(i)) +
                   u":7b");
-  AState.InstalledModels = NamedModels(std::move(ids));
+  TEnginePeer(AEngine).SetInstalledModels(NamedModels(std::move(ids)));
 }
 
 } // namespace
 
 bool MeasureOptionsPage(size_t AModels, size_t ARuns, TOptionsPageResult& AResult,
                         std::string& AError) {
-  TModuleState state;
-  TKalvorAIEngine engine(TKalvorEngineSettings{kUnusedServer, u"kalvor", &state});
-  Fill(state, AModels);
+  TKalvorAIEngine engine(TKalvorEngineSettings{kUnusedServer, u"kalvor"});
+  Fill(engine, AModels);
   size_t bytes = 0;
   AResult.Models = AModels;
   AResult.Seconds = FiguresOf(Timed([&] { bytes = engine.GetOptsUI(9).size(); }, ARuns));
@@ -60,9 +60,8 @@ bool MeasureOptionsPage(size_t AModels, size_t ARuns, TOptionsPageResult& AResul
 
 bool MeasureResolution(size_t AModels, size_t ARuns, TResolutionResult& AResult,
                        std::string& AError) {
-  TModuleState state;
-  TKalvorAIEngine engine(TKalvorEngineSettings{kUnusedServer, u"kalvor", &state});
-  Fill(state, AModels);
+  TKalvorAIEngine engine(TKalvorEngineSettings{kUnusedServer, u"kalvor"});
+  Fill(engine, AModels);
   AResult.Models = AModels;
   // A request that no rule before the last matches: every rule is asked.
   std::u16string model;

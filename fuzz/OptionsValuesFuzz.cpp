@@ -5,6 +5,7 @@
 #include "FuzzCheck.h"
 
 #include "engine/Text.h"
+#include "kalvor/EngineSettings.h"
 #include "kalvor/KalvorAIEngine.h"
 #include "kalvor/install/OptionsItems.h"
 #include "kalvor/models/DisplayNames.h"
@@ -130,16 +131,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
       fuzz::FuzzText(std::string_view(reinterpret_cast<const char*>(AData), ASize));
   const size_t blank = input.find(u"\n\n");
   const std::u16string values = blank == std::u16string::npos ? input : input.substr(blank + 2);
-  TModuleState state;
+  std::vector<TInstalledModel> installed;
   if (blank != std::u16string::npos) {
     TDisplayNames earlier;
     for (const auto& id : SplitText(std::u16string_view(input).substr(0, blank), u'\n')) {
-      state.InstalledModels.push_back({id, earlier.NameFor(id)});
-      earlier.Add(id, state.InstalledModels.back().DisplayName);
+      installed.push_back({id, earlier.NameFor(id)});
+      earlier.Add(id, installed.back().DisplayName);
     }
   }
 
-  TKalvorAIEngine engine(TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor", &state});
+  TKalvorAIEngine engine(TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor"});
+  TEnginePeer(engine).SetInstalledModels(installed);
   CheckPage(engine, 9);
   CheckPage(engine, 7);
   FUZZ_CHECK(engine.SetOptsValues(values));
@@ -147,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
              ExpectedSelection(values,
                                OptionsPageItems(TEnginePeer(engine).Catalogue().Models(),
                                                 TEnginePeer(engine).ServerManagesModels()),
-                               state.InstalledModels));
+                               installed));
   // A second answer replaces the first.
   FUZZ_CHECK(engine.SetOptsValues(u"1="));
   FUZZ_CHECK(TEnginePeer(engine).SelectedModels().empty());

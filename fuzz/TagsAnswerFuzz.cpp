@@ -4,8 +4,8 @@
 #include "FuzzCheck.h"
 #include "FuzzText.h"
 
-#include "kalvor/ModuleState.h"
 #include "kalvor/models/DisplayNames.h"
+#include "kalvor/models/InstalledModels.h"
 #include "platform/Utf16.h"
 #include "json/JsonBody.h"
 #include "json/TagsAnswer.h"

@@ -1,34 +1,35 @@
 // The engine's catalogue operations and model-selection answers, carried out by its catalogue.
+#include "kalvor/EngineParts.h"
 #include "kalvor/KalvorAIEngine.h"
 
 namespace kalvor {
 
 bool TKalvorAIEngine::FillModels(bool Force) {
   TFailure failure;
-  const bool listed = fCatalogue.Fill(Force, failure);
+  const bool listed = fParts->Catalogue.Fill(Force, failure);
   if (failure)
     SetLastError(failure);
   return listed;
 }
 
 void TKalvorAIEngine::FillModelsAsync() {
-  fCatalogue.StartBackgroundListing();
+  fParts->Catalogue.StartBackgroundListing();
 }
 
 std::u16string TKalvorAIEngine::ModelDisplayName(const std::u16string& AModelID) {
-  return fCatalogue.DisplayName(AModelID);
+  return fParts->Catalogue.DisplayName(AModelID);
 }
 
 bool TKalvorAIEngine::IsModelInstalled(const std::u16string& AModelID) {
-  return fCatalogue.IsInstalled(AModelID);
+  return fParts->Catalogue.IsInstalled(AModelID);
 }
 
 std::u16string TKalvorAIEngine::ResolveModel(const std::u16string& ARequested) {
-  return fCatalogue.Resolve(ARequested);
+  return fParts->Catalogue.Resolve(ARequested);
 }
 
 std::u16string TKalvorAIEngine::ResolveVisionModel(const std::u16string& ARequested) {
-  return fCatalogue.ResolveVision(ARequested);
+  return fParts->Catalogue.ResolveVision(ARequested);
 }
 
 bool TKalvorAIEngine::SupportsVision(const std::u16string& AModel) {
@@ -36,11 +37,11 @@ bool TKalvorAIEngine::SupportsVision(const std::u16string& AModel) {
 }
 
 std::u16string TKalvorAIEngine::SupportedModelIDs() {
-  return fCatalogue.IDs();
+  return fParts->Catalogue.IDs();
 }
 
 std::u16string TKalvorAIEngine::SupportedModelNames() {
-  return fCatalogue.Names();
+  return fParts->Catalogue.Names();
 }
 
 std::u16string TKalvorAIEngine::SupportedSettings(const std::u16string&) {

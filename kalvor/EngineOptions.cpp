@@ -1,5 +1,6 @@
 // The engine's options-page operations: the page's XML (items from install/OptionsItems.h), the
 // user's choice read back, and the install flow run on that choice.
+#include "kalvor/EngineParts.h"
 #include "kalvor/KalvorAIEngine.h"
 #include "kalvor/install/LocalizedText.h"
 #include "kalvor/install/OptionsItems.h"
@@ -78,7 +79,7 @@ std::vector<std::u16string_view> SplitAt(std::u16string_view AText, char16_t ASe
 std::u16string TKalvorAIEngine::GetOptsUI(int32_t ALang) {
   std::string items;
   std::string states;
-  const auto list = OptionsPageRows(fCatalogue.Models(), ServerManagesModels());
+  const auto list = OptionsPageRows(fParts->Catalogue.Models(), ServerManagesModels());
   size_t textUnits = 0;
   for (const TOptionsRow& row : list)
     textUnits += row.Text().size() + 1;
@@ -110,17 +111,17 @@ bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
   }
   // Until the whole answer is read, no choice stands: a half-read one would have the install
   // flow delete the models the rest of the answer kept.
-  fInstall.SpoilChoice();
+  fParts->Install.SpoilChoice();
   const std::vector<std::u16string_view> parts = SplitAt(checked, u';');
   if (parts.empty()) {
-    fInstall.Choose({});
+    fParts->Install.Choose({});
     return true;
   }
   // Built once for the whole answer, so a long answer against a long list takes linear time.
   std::unordered_map<std::u16string, std::u16string> itemModels;
-  for (TOptionsItem& item : OptionsPageItems(fCatalogue.Models(), ServerManagesModels()))
+  for (TOptionsItem& item : OptionsPageItems(fParts->Catalogue.Models(), ServerManagesModels()))
     itemModels.emplace(std::move(item.Text), std::move(item.ModelID));
-  const TModelIDsByName byName(fCatalogue.Models());
+  const TModelIDsByName byName(fParts->Catalogue.Models());
   std::vector<std::u16string> selected;
   selected.reserve(parts.size());
   for (const std::u16string_view part : parts) {
@@ -128,7 +129,7 @@ bool TKalvorAIEngine::SetOptsValues(const std::u16string& Value) {
     const auto item = itemModels.find(text);
     selected.push_back(item != itemModels.end() ? item->second : byName.ModelID(text));
   }
-  fInstall.Choose(std::move(selected));
+  fParts->Install.Choose(std::move(selected));
   return true;
 }
 
@@ -137,7 +138,7 @@ bool TKalvorAIEngine::ConfigurePython() {
   if (!HasUsableServerAddress())
     return false;
   const TInstallFlow::TResult result =
-      fInstall.Run(OptionsPageItems(fCatalogue.Models(), ServerManagesModels()));
+      fParts->Install.Run(OptionsPageItems(fParts->Catalogue.Models(), ServerManagesModels()));
   SetLastError(result.Failure);
   return result.Done;
 }

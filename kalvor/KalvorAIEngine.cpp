@@ -2,6 +2,8 @@
 // engine's fixed answers. Requests themselves live with the part that sends them.
 #include "kalvor/KalvorAIEngine.h"
 #include "kalvor/Addresses.h"
+#include "kalvor/EngineParts.h"
+#include "kalvor/EngineSettings.h"
 #include "kalvor/install/LocalizedText.h"
 #include "kalvor/models/ModelTables.h"
 
@@ -43,19 +45,22 @@ std::u16string ServerProgram(const TKalvorEngineSettings& ASettings) {
 
 TKalvorAIEngine::TKalvorAIEngine() : TKalvorAIEngine(TKalvorEngineSettings{}) {}
 
+TKalvorAIEngine::TParts::TParts(const TKalvorEngineSettings& ASettings)
+    : Client(ClientSettings(ASettings), ASettings.ReadAddress),
+      Catalogue(Models, Client,
+                {ASettings.ListingSilenceLimit, ASettings.BackgroundListingSilenceLimit},
+                &ExecCancelled),
+      ContextWindow(Client, ExecCancelled),
+      Text(Client, Catalogue, ContextWindow, TranslationMemory, ExecCancelled,
+           ASettings.LoadingWaitLimit),
+      Connection(Client, Catalogue, ServerProgram(ASettings),
+                 ASettings.LaunchProgram.empty() ? ServerProgram(ASettings)
+                                                 : ASettings.LaunchProgram),
+      Install(Progress, Catalogue, Client,
+              {ASettings.PullSilenceLimit, ASettings.DeleteSilenceLimit}) {}
+
 TKalvorAIEngine::TKalvorAIEngine(const TKalvorEngineSettings& ASettings)
-    : fState(ASettings.State ? ASettings.State : &GlobalModuleState()),
-      fClient(ClientSettings(ASettings), ASettings.ReadAddress),
-      fCatalogue(*fState, fClient,
-                 {ASettings.ListingSilenceLimit, ASettings.BackgroundListingSilenceLimit},
-                 &fExecCancelled),
-      fText(fClient, fCatalogue, fContextWindow, *fState->TranslationMemory, fExecCancelled,
-            ASettings.LoadingWaitLimit),
-      fConnection(fClient, fCatalogue, ServerProgram(ASettings),
-                  ASettings.LaunchProgram.empty() ? ServerProgram(ASettings)
-                                                  : ASettings.LaunchProgram),
-      fInstall(*fState, fCatalogue, fClient,
-               {ASettings.PullSilenceLimit, ASettings.DeleteSilenceLimit}) {}
+    : fParts(std::make_unique<TParts>(ASettings)) {}
 
 TKalvorAIEngine::~TKalvorAIEngine() = default;
 
@@ -72,7 +77,18 @@ void* TKalvorAIEngine::QueryInterface(const TGUID& AIID) {
 }
 
 const TServerAddress& TKalvorAIEngine::ServerAddress() {
-  return fClient.Address();
+  return fParts->Client.Address();
+}
+
+void TKalvorAIEngine::SetLastError(const TFailure& AFailure) {
+  TFailure masked = AFailure;
+  fParts->Client.MaskSecrets(masked.Text);
+  std::lock_guard<std::mutex> lock(fLastErrorLock);
+  fLastError = std::move(masked);
+}
+
+bool TKalvorAIEngine::ServerManagesModels() {
+  return fParts->Client.Api().Capabilities().Models != nullptr;
 }
 
 bool TKalvorAIEngine::HasUsableServerAddress() {
@@ -83,17 +99,18 @@ bool TKalvorAIEngine::HasUsableServerAddress() {
   return true;
 }
 
-bool TKalvorAIEngine::Finish(const TServerConnection::TCheck& ACheck) {
-  SetLastError(ACheck.Failure);
-  return ACheck.Ok;
+bool TKalvorAIEngine::Finish(bool AOk, const TFailure& AFailure) {
+  SetLastError(AFailure);
+  return AOk;
 }
 
 bool TKalvorAIEngine::IsServerRunning() {
-  return Finish(fConnection.IsServerRunning());
+  const TServerConnection::TCheck check = fParts->Connection.IsServerRunning();
+  return Finish(check.Ok, check.Failure);
 }
 
 void TKalvorAIEngine::StartServer() {
-  fConnection.StartServer();
+  fParts->Connection.StartServer();
 }
 
 bool TKalvorAIEngine::Init() {
@@ -104,7 +121,8 @@ bool TKalvorAIEngine::Init() {
 }
 
 bool TKalvorAIEngine::CheckConnection() {
-  return Finish(fConnection.CheckConnection());
+  const TServerConnection::TCheck check = fParts->Connection.CheckConnection();
+  return Finish(check.Ok, check.Failure);
 }
 
 bool TKalvorAIEngine::Configure() {
@@ -112,37 +130,38 @@ bool TKalvorAIEngine::Configure() {
 }
 
 bool TKalvorAIEngine::IsConfigured() {
-  return Finish(fConnection.IsConfigured());
+  const TServerConnection::TCheck check = fParts->Connection.IsConfigured();
+  return Finish(check.Ok, check.Failure);
 }
 
 bool TKalvorAIEngine::IsConfigurable() {
-  return fCatalogue.Models().size() < std::size(KnownModels);
+  return fParts->Catalogue.Models().size() < std::size(KnownModels);
 }
 
 bool TKalvorAIEngine::IsNeededAppInstalled(int32_t, std::u16string& InstURI,
                                            std::u16string& MsgText) {
   InstURI = kServerDownloadURL;
   // The host's language of registration counts here, not the argument.
-  GetLocalizedText(fState->ProgressLanguage, kTextServerNeeded, MsgText);
+  GetLocalizedText(fParts->Progress.ProgressLanguage, kTextServerNeeded, MsgText);
   return IsServerRunning();
 }
 
 bool TKalvorAIEngine::SetProgressCallback(TExternalProgressCallback ACallback, int32_t ALang) {
-  fState->ProgressCallback = std::move(ACallback);
-  fState->ProgressLanguage = ALang;
+  fParts->Progress.ProgressCallback = std::move(ACallback);
+  fParts->Progress.ProgressLanguage = ALang;
   return true;
 }
 
 bool TKalvorAIEngine::CancelConfigurationTask() {
   // Ends a running download at once, also one that waits for a silent server; a deletion runs
   // to its end and the flow stops after it.
-  fInstall.Cancel();
+  fParts->Install.Cancel();
   return true;
 }
 
 bool TKalvorAIEngine::CancelExecTask() {
-  fExecCancelled = true;
-  fClient.Cancel();
+  fParts->ExecCancelled = true;
+  fParts->Client.Cancel();
   return true;
 }
 

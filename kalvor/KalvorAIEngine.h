@@ -4,65 +4,21 @@
 #pragma once
 
 #include "engine/AIEngine.h"
-#include "kalvor/ModuleState.h"
-#include "kalvor/ServerConnection.h"
-#include "kalvor/install/InstallFlow.h"
-#include "kalvor/models/Catalogue.h"
-#include "kalvor/server/ServerClient.h"
-#include "kalvor/settings/ServerAddress.h"
-#include "kalvor/text/ComplexAction.h"
-#include "kalvor/text/ContextWindow.h"
-#include "kalvor/text/TextService.h"
+#include "net/Failure.h"
 
-#include <atomic>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace kalvor {
 
-// A download's server may verify a large model for minutes after a status line saying so; only
-// a long silence means it is gone.
-inline constexpr std::chrono::minutes kPullSilenceLimit{10};
-// A deletion answers within seconds; waiting longer would only freeze the host.
-inline constexpr std::chrono::minutes kDeleteSilenceLimit{2};
-// A listing the host waits for (CheckConnection, Configure, IsConfigured) holds its window: the
-// server answers it from its model folder in milliseconds, so 5 s without a byte means it hangs,
-// and the host's window is about to be shown as not responding.
-inline constexpr std::chrono::seconds kListingSilenceLimit{5};
-// Nobody waits for the listing Init starts, but its worker keeps the library loaded: a server that
-// has just been launched gets longer to answer, a hung one does not keep the worker for an hour.
-inline constexpr std::chrono::seconds kBackgroundListingSilenceLimit{30};
+namespace test {
+class TEnginePeer; // the tests' access to the engine's parts
+}
 
-// Where an engine finds its server; the library's engine always uses the defaults.
-struct TKalvorEngineSettings {
-  std::u16string BaseURL;        // default: kServerBaseURL
-  std::u16string ServerProgram;  // default: "kalvor" (image name "kalvor.exe" on Windows)
-  TModuleState* State = nullptr; // default: GlobalModuleState()
-  std::u16string LaunchProgram;  // what StartServer launches; default: ServerProgram
-  // Called once, when a request first needs the address; unused when BaseURL is set (that
-  // server counts as this machine's). Default: ReadServerAddress.
-  std::function<TServerAddress()> ReadAddress;
-  // The API the server at BaseURL speaks and the key it wants; unused without BaseURL (both are
-  // then read with the address). Default: the server's own, no key.
-  std::optional<TServerApiKind> Api;
-  std::string ApiKey;
-  // The keep-alive time, read as KALVOR_KEEP_ALIVE would be; unused without BaseURL. Default:
-  // not set.
-  std::u16string KeepAlive;
-  // How long a download or a deletion may stay silent before it fails.
-  std::chrono::milliseconds PullSilenceLimit = kPullSilenceLimit;
-  std::chrono::milliseconds DeleteSilenceLimit = kDeleteSilenceLimit;
-  // How long a server that says it is still loading the model is asked again.
-  std::chrono::milliseconds LoadingWaitLimit = kLoadingWaitLimit;
-  // How long the synchronous and the background model listing may stay silent.
-  std::chrono::milliseconds ListingSilenceLimit = kListingSilenceLimit;
-  std::chrono::milliseconds BackgroundListingSilenceLimit = kBackgroundListingSilenceLimit;
-};
+struct TKalvorEngineSettings;
+struct TServerAddress;
 
 class TKalvorAIEngine : public TAIEngine,
                         public IAIEngineTextImage,
@@ -71,8 +27,11 @@ class TKalvorAIEngine : public TAIEngine,
                         public IAIModelSelection {
 public:
   TKalvorAIEngine();
+  // ASettings (kalvor/EngineSettings.h): where the server is and the silence limits.
   explicit TKalvorAIEngine(const TKalvorEngineSettings& ASettings);
   ~TKalvorAIEngine() override;
+  TKalvorAIEngine(const TKalvorAIEngine&) = delete;
+  TKalvorAIEngine& operator=(const TKalvorAIEngine&) = delete;
 
   void* QueryInterface(const TGUID& AIID) override;
 
@@ -153,19 +112,14 @@ public:
 
   // --- Errors: LastError is written here only ---
   // A key the server echoes back is masked: it never reaches the host.
-  void SetLastError(const TFailure& AFailure) {
-    TFailure masked = AFailure;
-    fClient.MaskSecrets(masked.Text);
-    std::lock_guard<std::mutex> lock(fLastErrorLock);
-    fLastError = std::move(masked);
-  }
+  void SetLastError(const TFailure& AFailure);
   std::u16string LastError() const {
     std::lock_guard<std::mutex> lock(fLastErrorLock);
     return fLastError.Text;
   }
 
   // A part of the action could not be stored: executing it fails until it is started again.
-  void SpoilComplexAction() noexcept { fText.SpoilAction(); }
+  void SpoilComplexAction() noexcept;
 
 private:
   // What only the tests ask, through their peer (tests/support/EnginePeer.h).
@@ -181,26 +135,19 @@ private:
 
   // False when the server's API has no downloads or deletions (the options page then offers
   // only what the server has).
-  bool ServerManagesModels() { return fClient.Api().Capabilities().Models != nullptr; }
+  bool ServerManagesModels();
   // Sets LastError from AFailure (none: emptied); true when there was no failure.
   bool Finish(const TFailure& AFailure);
 
   // False with the address's failure as LastError when the address cannot be used.
   bool HasUsableServerAddress();
-  // Sets LastError from a check's failure (none: emptied); the check's answer.
-  bool Finish(const TServerConnection::TCheck& ACheck);
+  // Sets LastError from a check's failure (none: emptied); the check's answer AOk.
+  bool Finish(bool AOk, const TFailure& AFailure);
 
-  TModuleState* fState;
-  // The one client every request of the host's thread goes through.
-  TServerClient fClient;
-  TCatalogue fCatalogue; // after the state and the client it uses
-  // Set by CancelExecTask, from any thread, before it cancels the running request; emptied when
-  // a text operation starts. A cancel between two requests of one operation is not lost.
-  std::atomic<bool> fExecCancelled{false};
-  TContextWindow fContextWindow{fClient, fExecCancelled};
-  TTextService fText;
-  TServerConnection fConnection;
-  TInstallFlow fInstall;
+  // The parts and what they keep (the installed-model list, the host's progress callback, the
+  // translation memory): the library's one engine owns them from load to unload.
+  struct TParts;
+  std::unique_ptr<TParts> fParts;
   mutable std::mutex fLastErrorLock;
   TFailure fLastError;
 };

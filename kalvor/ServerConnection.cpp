@@ -1,5 +1,6 @@
 #include "kalvor/ServerConnection.h"
 
+#include "engine/EngineFailureKinds.h"
 #include "kalvor/models/Catalogue.h"
 
 #include "platform/Launch.h"
@@ -33,7 +34,7 @@ TServerConnection::TCheck TServerConnection::IsServerRunning() {
     return {true, {}};
   // The check is by name alone: a server started under another name is not found either.
   return {false,
-          {TFailureKind::NotRunning,
+          {TEngineFailureKind::NotRunning,
            u"No model server process runs on this machine: none is named " + image + u"."}};
 }
 

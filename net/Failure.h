@@ -1,41 +1,36 @@
 // How an operation failed: a kind that callers act on and tests assert, and the text the user is
 // shown. A failure is made once, where it happens; the engine turns it into its LastError in one
-// place. A default-constructed value means success.
+// place. A default-constructed value means success. Every layer uses this one type; the kinds
+// named here are the transfer's and those of the server's answers, the engine's own kinds are
+// named beside the engine (engine/EngineFailureKinds.h) in the range kept for them below.
 #pragma once
 
 #include <string>
 
 namespace kalvor {
 
-enum class TFailureKind {
-  None,            // no failure
-  Refused,         // nothing listens at the address, or the host name is unknown
-  TimedOut,        // no connection in time, or the answer stopped arriving
-  Cancelled,       // the host asked to stop
-  TooLarge,        // the answer passed the size limit for its kind
-  HTTPStatus,      // the server answered with an error status
-  ServerError,     // the server's own error text
-  BadAnswer,       // an answer that cannot be read
-  Redirect,        // a redirect that leaves the server
-  TLS,             // the server's certificate or the TLS handshake failed
-  OutOfMemory,     // an allocation failed while a request was built or read
-  BadAddress,      // the configured server address cannot be used
-  NotRunning,      // no server process runs on this machine
-  Transport,       // any other failure of the transfer
-  CutOff,          // the model stopped at its length limit before the answer was complete
-  NoReply,         // the model's answer holds nothing but its reasoning
-  NothingSelected, // the install flow was given no model to install
-  LostTags,        // a translation lost, changed or added a tag, also when asked again
-  BadPlaceholders, // a translation lost, respelled or added a placeholder, also when asked again
-  ChangedNumbers,  // a translation lost or changed a number of the text, also when asked again
-  WrongScript,     // a translation not written in the target language's script
-  NoTranslation,   // an answer with no letter for a text that has letters
-  UnknownLanguage, // a language code that names no language
-  NoOutput,        // the host gave no location for a result
-  NotSupported,    // the server's API has no such operation
-  KeyRefused,      // the server refused the API key, or wants one (401, 403)
-  Internal,        // a failure inside the library that no rule above covers
+enum class TFailureKind : int {
+  None,        // no failure
+  Refused,     // nothing listens at the address, or the host name is unknown
+  TimedOut,    // no connection in time, or the answer stopped arriving
+  Cancelled,   // the host asked to stop
+  TooLarge,    // the answer passed the size limit for its kind
+  HTTPStatus,  // the server answered with an error status
+  ServerError, // the server's own error text
+  BadAnswer,   // an answer that cannot be read
+  Redirect,    // a redirect that leaves the server
+  TLS,         // the server's certificate or the TLS handshake failed
+  OutOfMemory, // an allocation failed while a request was built or read
+  BadAddress,  // the configured server address cannot be used
+  Transport,   // any other failure of the transfer
+  KeyRefused,  // the server refused the API key, or wants one (401, 403)
+  Internal,    // a failure inside the library that no rule above covers
 };
+
+// Kinds from here on are the engine's: nothing here names them, and nothing here makes them.
+inline constexpr int kFirstEngineFailureKind = 64;
+static_assert(static_cast<int>(TFailureKind::Internal) < kFirstEngineFailureKind,
+              "the transfer's kinds stay below the engine's");
 
 struct TFailure {
   TFailureKind Kind = TFailureKind::None;

@@ -4,6 +4,7 @@
 #include "Module.h"
 #include "ResultSlot.h"
 
+#include "engine/EngineFailureKinds.h"
 #include "platform/Utf16.h"
 
 #include <exception>
@@ -135,8 +136,8 @@ void SetOut(TKalvorOutString ALocation, TResultSlot TResultSlots::*ASlot,
 // location would crash the host, and running it would do work nobody can see.
 TKalvorBool RefuseMissingLocation(const char* AExport) noexcept {
   return Guarded<TKalvorBool>(kKalvorFalse, [&](TKalvorAIEngine& AEngine) {
-    AEngine.SetLastError(
-        {TFailureKind::NoOutput, Utf8ToUtf16(AExport) + u" was given no location for its result."});
+    AEngine.SetLastError({TEngineFailureKind::NoOutput,
+                          Utf8ToUtf16(AExport) + u" was given no location for its result."});
     return kKalvorFalse;
   });
 }

@@ -9,7 +9,6 @@ TKalvorAIEngine* TheEngine = nullptr;
 
 bool ModuleLoad() noexcept {
   try {
-    GlobalModuleState().Release();
     // Made here, not on first use, so that no export can meet an allocation outside its guard.
     if (!CreateResultSlots())
       return false;
@@ -21,11 +20,11 @@ bool ModuleLoad() noexcept {
 }
 
 void ModuleUnload() noexcept {
-  // The one order of teardown, on every build and whichever way the library goes: the engine,
-  // then the module state it used, then what the exports and the transport keep.
+  // The one order of teardown, on every build and whichever way the library goes: the engine
+  // with the state it keeps (the model list, the progress callback, the translation memory), then
+  // what the exports and the transport keep.
   delete TheEngine;
   TheEngine = nullptr;
-  ReleaseGlobalModuleState();
   ReleaseGlossaries();
   ReleaseHTTPModule();
   ReleaseResultSlots();

@@ -2,6 +2,7 @@
 // the host cancels. Its failures come back as a result; the engine makes its error text from it.
 #include "kalvor/install/InstallFlow.h"
 
+#include "engine/EngineFailureKinds.h"
 #include "kalvor/install/LocalizedText.h"
 #include "kalvor/models/Catalogue.h"
 #include "kalvor/models/ModelMatch.h"
@@ -33,7 +34,7 @@ TInstallFlow::TResult TInstallFlow::Run(const std::vector<TOptionsItem>& AItems)
   if (!fClient.Api().Capabilities().Models)
     // Nothing is sent: this API has no downloads or deletions.
     return {false,
-            {TFailureKind::NotSupported,
+            {TEngineFailureKind::NotSupported,
              u"Models cannot be installed or removed through this server's API; install "
              u"them on the model server itself."}};
   if (!fChoiceRead)
@@ -63,7 +64,8 @@ TInstallFlow::TResult TInstallFlow::Run(const std::vector<TOptionsItem>& AItems)
     // A refused deletion says why in its own words; the reminder to choose a model would hide it.
     if (result.Failure)
       return {false, std::move(result.Failure)};
-    return {false, {TFailureKind::NothingSelected, LocalizedText(language, kTextNothingSelected)}};
+    return {false,
+            {TEngineFailureKind::NothingSelected, LocalizedText(language, kTextNothingSelected)}};
   }
 
   // Which chosen models are present, worked out once over the list rather than once per model.

@@ -1,5 +1,5 @@
-// What the install flow keeps per loaded library for the host's progress bar: the callback the
-// host registered and its language. Pure data.
+// What the install flow keeps for the host's progress bar: the callback the host registered and
+// its language. Pure data, held by the engine.
 #pragma once
 
 #include "engine/AIEngine.h"

@@ -54,16 +54,15 @@ TCatalogue::~TCatalogue() = default;
 
 const std::vector<TInstalledModel>& TCatalogue::Models() {
   TakeInFinishedListing();
-  return fState.InstalledModels.Items();
+  return fState.InstalledModels;
 }
 
 const TModelIndex& TCatalogue::Index() {
   TakeInFinishedListing();
-  const TInstalledModelList& list = fState.InstalledModels;
-  if (!fIndex || fIndexVersion != list.Version()) {
+  if (!fIndex || fIndexVersion != fState.Version) {
     fIndex.reset();
-    fIndex = std::make_unique<TModelIndex>(list.Items());
-    fIndexVersion = list.Version();
+    fIndex = std::make_unique<TModelIndex>(fState.InstalledModels);
+    fIndexVersion = fState.Version;
   }
   return *fIndex;
 }
@@ -85,6 +84,7 @@ TFailure TCatalogue::ReadListing(std::string_view AContent) {
               names.end());
   try {
     fState.InstalledModels = NamedModels(std::move(names));
+    fState.Changed();
   } catch (const std::bad_alloc&) {
     return {TFailureKind::OutOfMemory, u"There is not enough memory to list the models."};
   }
@@ -188,18 +188,23 @@ void TCatalogue::Forget() {
   TakeInFinishedListing();
   fLoaded = false;
   fState.InstalledModels.clear();
+  fState.Changed();
 }
 
 void TCatalogue::Add(const std::u16string& AID) {
   TakeInFinishedListing();
   std::u16string displayName = DisplayName(AID);
   fState.InstalledModels.push_back({AID, std::move(displayName)});
+  fState.Changed();
 }
 
 void TCatalogue::Remove(size_t AIndex) {
   TakeInFinishedListing();
-  if (AIndex < fState.InstalledModels.size())
-    fState.InstalledModels.erase(AIndex);
+  if (AIndex < fState.InstalledModels.size()) {
+    fState.InstalledModels.erase(fState.InstalledModels.begin() +
+                                 static_cast<std::ptrdiff_t>(AIndex));
+    fState.Changed();
+  }
 }
 
 std::u16string TCatalogue::DisplayName(const std::u16string& AID) {

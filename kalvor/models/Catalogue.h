@@ -1,4 +1,4 @@
-// The engine's knowledge of the installed models: the list (module state), whether the server has
+// The engine's knowledge of the installed models: the list (TModelState), whether the server has
 // been listed, the background listing that Init starts, display names and the choice of model for
 // a request. The list changes only through this object and only on the host's thread; a finished
 // background listing is taken in before anything reads the list, so no caller has to.

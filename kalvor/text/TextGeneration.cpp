@@ -1,5 +1,6 @@
 // Text generation: one prompt, the multi-message complex action and the image request. Each
 // builds one request through the server API, sends it and reads the reply or why there is none.
+#include "engine/EngineFailureKinds.h"
 #include "kalvor/models/Catalogue.h"
 #include "kalvor/models/ModelTables.h"
 #include "kalvor/text/ContextWindow.h"
@@ -39,11 +40,12 @@ TFailure ReadReply(const IServerApi& AApi, const TServerResult& AResult, bool AG
     std::optional<std::u16string> reply =
         ReplyWithoutReasoning(AGenerate ? TrimControl(*answer.Text) : std::move(*answer.Text));
     if (!reply)
-      return {TFailureKind::NoReply, u"The model's answer holds only its reasoning and no reply; "
-                                     u"it may have reached its length limit."};
+      return {TEngineFailureKind::NoReply,
+              u"The model's answer holds only its reasoning and no reply; "
+              u"it may have reached its length limit."};
     // A translation carries a bound on its length that no sound translation reaches.
     if (ARequireComplete && answer.DoneReason == u"length")
-      return {TFailureKind::CutOff,
+      return {TEngineFailureKind::CutOff,
               u"The model did not stop: its answer was cut off at the length limit of a "
               u"translation of this text, which no sound translation reaches."};
     OutStr = std::move(*reply);

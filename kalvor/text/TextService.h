@@ -14,9 +14,7 @@
 
 namespace kalvor {
 
-// A server may take a minute or two to load a large model into memory before it answers.
-inline constexpr std::chrono::milliseconds kLoadingWaitLimit{120000};
-// How often such a server is asked again.
+// How often a server that is still loading the model is asked again.
 inline constexpr std::chrono::milliseconds kLoadingRetryPause{1000};
 
 class TCatalogue;

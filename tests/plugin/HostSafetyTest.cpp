@@ -92,8 +92,9 @@ TEST_F(HostSafetyTest, ListingsTheHostWaitsForEndAfterFiveSecondsOfSilence) {
 }
 
 // The process ends with the library loaded after a download that failed or was cancelled: its
-// module state is torn down once, in one order, or not at all. A second teardown of the same
-// strings shows under AddressSanitizer, or as a crash, when this test's process exits.
+// engine and what the exports keep are torn down once, in one order, or not at all. A second
+// teardown of the same strings shows under AddressSanitizer, or as a crash, when this test's
+// process exits.
 TEST_F(HostSafetyTest, ProcessExitAfterAFailedDownload) {
   static auto* kept = new TPluginLibrary; // loaded until the process exits
   ASSERT_TRUE(kept->Load(KALVOR_LIBRARY_PATH, false)) << kept->Error();

@@ -6,6 +6,7 @@
 // the target's script (one corrective turn, else a failure that names what is wrong). A segment
 // with nothing to translate is its own translation, and one translated before is answered from
 // memory; neither costs a request.
+#include "engine/EngineFailureKinds.h"
 #include "kalvor/models/Catalogue.h"
 #include "kalvor/models/ModelTables.h"
 #include "kalvor/text/TextService.h"
@@ -88,7 +89,7 @@ TFailure TTextService::Translate(std::u16string_view S, const std::u16string& AF
   const std::u16string toName = PromptLanguageName(AToLang);
   if (toName.empty())
     // Sent as it is, the model would be asked to translate "to" nothing and answer anything.
-    return {TFailureKind::UnknownLanguage,
+    return {TEngineFailureKind::UnknownLanguage,
             u"The target language code \"" + CutText(AToLang, kMaxQuotedCodeChars) +
                 u"\" names no language this engine knows; choose another target language."};
   const std::u16string fromName = PromptLanguageName(AFromLang);

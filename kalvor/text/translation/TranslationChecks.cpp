@@ -1,5 +1,6 @@
 #include "kalvor/text/translation/TranslationChecks.h"
 
+#include "engine/EngineFailureKinds.h"
 #include "kalvor/text/translation/TranslationNumbers.h"
 #include "kalvor/text/translation/TranslationPlaceholders.h"
 #include "kalvor/text/translation/TranslationScript.h"
@@ -256,24 +257,25 @@ TFailure TTranslationChecks::Failure(const TTranslationProblem& AProblem) const 
                                     : AProblem.Kind == TKind::LostTag
                                         ? TTagProblem::TKind::LostTag
                                         : TTagProblem::TKind::AddedTag;
-    return {TFailureKind::LostTags, TTagProblem{kind, AProblem.Text}.Description()};
+    return {TEngineFailureKind::LostTags, TTagProblem{kind, AProblem.Text}.Description()};
   }
   case TKind::LostPlaceholder:
-    return {TFailureKind::BadPlaceholders,
+    return {TEngineFailureKind::BadPlaceholders,
             u"The translation lost or changed the placeholder " + quoted + u" of the text."};
   case TKind::AddedPlaceholder:
-    return {TFailureKind::BadPlaceholders,
+    return {TEngineFailureKind::BadPlaceholders,
             u"The translation adds the placeholder " + quoted + u", which the text does not have."};
   case TKind::LostNumber:
-    return {TFailureKind::ChangedNumbers,
+    return {TEngineFailureKind::ChangedNumbers,
             u"The translation lost or changed the number " + quoted + u" of the text."};
   case TKind::WrongScript:
-    return {TFailureKind::WrongScript, u"The answer is not written in " + AProblem.Text +
-                                           u"; the model may have left the text untranslated."};
+    return {TEngineFailureKind::WrongScript,
+            u"The answer is not written in " + AProblem.Text +
+                u"; the model may have left the text untranslated."};
   case TKind::NoTranslation:
     break;
   }
-  return {TFailureKind::NoTranslation,
+  return {TEngineFailureKind::NoTranslation,
           u"The model's answer holds no translation: it has no letter of any language."};
 }
 

@@ -2,7 +2,7 @@
 // and a pre-translation run asks for each) is answered without a request. Translations are sent
 // with deterministic sampling, so the same request gets the same answer: a translation is kept
 // under everything its request was made of. Bounded in count and in bytes, the least recently
-// used dropped first; it lives as long as the module state.
+// used dropped first; it lives as long as the engine, which is the library's from load to unload.
 #pragma once
 
 #include <cstddef>

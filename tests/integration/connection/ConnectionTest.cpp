@@ -43,10 +43,10 @@ TEST_F(ConnectionTest, FirstCheckListsModelsLaterChecksSendNothing) {
   Server.Reset(R"(["llama3.2:latest","qwen2:7b"])");
   auto engine = MakeEngine();
   ASSERT_TRUE(engine->CheckConnection());
-  ASSERT_EQ(State.InstalledModels.size(), 2u);
-  EXPECT_EQ(State.InstalledModels[0].ID, u"llama3.2:latest");
-  EXPECT_EQ(State.InstalledModels[0].DisplayName, u"Llama 3.2");
-  EXPECT_EQ(State.InstalledModels[1].DisplayName, u"Qwen2 7b");
+  ASSERT_EQ(TEnginePeer(*engine).InstalledModels().size(), 2u);
+  EXPECT_EQ(TEnginePeer(*engine).InstalledModels()[0].ID, u"llama3.2:latest");
+  EXPECT_EQ(TEnginePeer(*engine).InstalledModels()[0].DisplayName, u"Llama 3.2");
+  EXPECT_EQ(TEnginePeer(*engine).InstalledModels()[1].DisplayName, u"Qwen2 7b");
   EXPECT_TRUE(TEnginePeer(*engine).Catalogue().Loaded());
   EXPECT_TRUE(engine->Configure());
   EXPECT_TRUE(engine->CheckConnection());
@@ -61,6 +61,19 @@ TEST_F(ConnectionTest, FirstCheckListsModelsLaterChecksSendNothing) {
   EXPECT_EQ(requests[0].Headers.at("user-agent"), "CorvantaAIClient");
 }
 
+TEST_F(ConnectionTest, AListingReplacesTheListForTheNextLookup) {
+  Server.Reset(R"(["llama3.2:latest","qwen2:7b"])");
+  auto engine = MakeEngine();
+  TEnginePeer peer(*engine);
+  peer.SetInstalledModels({{u"old", u"Old"}});
+  // The index of the list before the listing is built and in use.
+  ASSERT_TRUE(peer.IsModelInstalled(u"old"));
+  ASSERT_TRUE(engine->CheckConnection());
+  EXPECT_FALSE(peer.IsModelInstalled(u"old"));
+  EXPECT_TRUE(peer.IsModelInstalled(u"qwen2:7b"));
+  EXPECT_EQ(engine->ResolveModel(u"llama3.2"), u"llama3.2:latest");
+}
+
 TEST_F(ConnectionTest, NoServerProcessEmptiesTheList) {
   Server.Reset(R"(["old"])");
   auto engine = MakeEngine(u"kalvor-absent");
@@ -68,18 +81,18 @@ TEST_F(ConnectionTest, NoServerProcessEmptiesTheList) {
   ASSERT_TRUE(TEnginePeer(*engine).Catalogue().Loaded());
   EXPECT_FALSE(engine->CheckConnection());
   EXPECT_FALSE(TEnginePeer(*engine).Catalogue().Loaded());
-  EXPECT_TRUE(State.InstalledModels.empty());
+  EXPECT_TRUE(TEnginePeer(*engine).InstalledModels().empty());
   EXPECT_TRUE(engine->IsConfigurable());
   // The check itself asks the server nothing.
   EXPECT_EQ(Server.Requests().size(), 1u);
 }
 
 TEST_F(ConnectionTest, UnreachableServerFailsAndKeepsTheList) {
-  State.InstalledModels.push_back({u"old", u"Old"});
   auto engine = MakeEngine(u"kalvor", u"http://127.0.0.1:9/api");
+  TEnginePeer(*engine).SetInstalledModels({{u"old", u"Old"}});
   EXPECT_FALSE(engine->CheckConnection());
   EXPECT_FALSE(TEnginePeer(*engine).Catalogue().Loaded());
-  EXPECT_EQ(State.InstalledModels.size(), 1u);
+  EXPECT_EQ(TEnginePeer(*engine).InstalledModels().size(), 1u);
   EXPECT_FALSE(engine->GetLastEngineError().empty());
 }
 
@@ -142,12 +155,12 @@ TEST_F(ConnectionTest, TagsAnswersOfEveryShape) {
       const std::string nested = std::string(100000, '[') + std::string(100000, ']');
       Server.Script(R"([{"path":"/api/tags","body":")" + nested + "\"}]");
     }
-    State.InstalledModels = {{u"old", u"Old"}};
     auto engine = MakeEngine();
+    TEnginePeer(*engine).SetInstalledModels({{u"old", u"Old"}});
     EXPECT_EQ(engine->CheckConnection(), c.Result);
     EXPECT_EQ(TEnginePeer(*engine).Catalogue().Loaded(), c.Loaded);
     std::vector<std::u16string> ids;
-    for (const auto& entry : State.InstalledModels)
+    for (const auto& entry : TEnginePeer(*engine).InstalledModels())
       ids.push_back(entry.ID);
     EXPECT_EQ(ids, c.IDs);
   }
@@ -169,7 +182,7 @@ TEST_F(ConnectionTest, IsConfiguredLaunchesTheServerOnceAndChecksAgainAtOnce) {
   // The probe only records its launch; the process check keeps looking for a server that is not
   // there, so the check right after the launch fails as it would while a server starts up.
   auto engine = std::make_unique<TKalvorAIEngine>(
-      TKalvorEngineSettings{Wide(Server.BaseURL()), u"kalvor-absent", &State, u"kalvor-probe"});
+      TKalvorEngineSettings{Wide(Server.BaseURL()), u"kalvor-absent", u"kalvor-probe"});
   EXPECT_FALSE(engine->IsConfigured());
   EXPECT_EQ(test::WaitForProbeLog(log, 10000), "serve\n");
   EXPECT_TRUE(Server.Requests().empty());
@@ -253,10 +266,9 @@ constexpr char kLateListing[] =
     R"([{"path":"/api/tags","delay_ms":5000,"body":"{\"models\":[{\"name\":\"late:1b\"}]}"}])";
 
 std::unique_ptr<TKalvorAIEngine> EngineWithListingLimits(const std::string& ABaseURL,
-                                                         TModuleState& AState,
                                                          std::chrono::milliseconds ALimit,
                                                          std::chrono::milliseconds ABackground) {
-  TKalvorEngineSettings settings{Wide(ABaseURL), u"kalvor", &AState};
+  TKalvorEngineSettings settings{Wide(ABaseURL), u"kalvor"};
   settings.ListingSilenceLimit = ALimit;
   settings.BackgroundListingSilenceLimit = ABackground;
   return std::make_unique<TKalvorAIEngine>(settings);
@@ -275,13 +287,13 @@ TEST_F(ConnectionTest, SilentListingTheHostWaitsForFailsAfterItsLimit) {
     SCOPED_TRACE(c.Name);
     Server.Reset();
     Server.Script(kLateListing);
-    auto engine = EngineWithListingLimits(Server.BaseURL(), State, std::chrono::milliseconds(300),
+    auto engine = EngineWithListingLimits(Server.BaseURL(), std::chrono::milliseconds(300),
                                           kBackgroundListingSilenceLimit);
     EXPECT_FALSE(((*engine).*c.Call)());
     EXPECT_TRUE(TEnginePeer(*engine).LastErrorKind() == TFailureKind::TimedOut);
     EXPECT_EQ(engine->GetLastEngineError(),
               u"The server has sent nothing for 300 ms; the request was stopped.");
-    EXPECT_TRUE(State.InstalledModels.empty());
+    EXPECT_TRUE(TEnginePeer(*engine).InstalledModels().empty());
     // A server that hangs is neither launched again nor asked a second time.
     EXPECT_EQ(Server.Requests().size(), 1u);
   }
@@ -289,12 +301,12 @@ TEST_F(ConnectionTest, SilentListingTheHostWaitsForFailsAfterItsLimit) {
 
 TEST_F(ConnectionTest, SilentBackgroundListingEndsAfterItsLimit) {
   Server.Script(kLateListing);
-  auto engine = EngineWithListingLimits(Server.BaseURL(), State, kListingSilenceLimit,
+  auto engine = EngineWithListingLimits(Server.BaseURL(), kListingSilenceLimit,
                                         std::chrono::milliseconds(300));
   EXPECT_TRUE(engine->Init());
   TEnginePeer(*engine).Catalogue().WaitForBackgroundListing();
   EXPECT_FALSE(TEnginePeer(*engine).Catalogue().IsListingInFlight());
-  EXPECT_TRUE(State.InstalledModels.empty());
+  EXPECT_TRUE(TEnginePeer(*engine).InstalledModels().empty());
   EXPECT_FALSE(TEnginePeer(*engine).Catalogue().Loaded());
 }
 
@@ -368,7 +380,6 @@ TEST_F(ConnectionTest, ARequestBeforeTheFirstListingGoesToTheModelAsked) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Server.Reset(R"(["qwen2.5:7b","llama3.2:latest"])");
-    State = TModuleState();
     TKalvorEngineSettings settings = ServerSettings(u"kalvor", c.Api);
     settings.Api = c.Api;
     auto engine = std::make_unique<TKalvorAIEngine>(settings);

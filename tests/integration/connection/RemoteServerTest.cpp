@@ -4,7 +4,9 @@
 // skipped; the listing decides. Linux only (namespaces, interface addresses).
 #include "LaunchProbe.h"
 
+#include "kalvor/EngineSettings.h"
 #include "kalvor/KalvorAIEngine.h"
+#include "kalvor/settings/ServerAddress.h"
 #include "platform/Utf16.h"
 #include "support/EnginePeer.h"
 
@@ -152,10 +154,9 @@ void RunAgainstRemoteServer(const std::string& AAddress) {
   ASSERT_NE(remote.Port(), 0);
   const std::string hostPort = AAddress + ":" + std::to_string(remote.Port());
   const std::u16string value = Utf8ToUtf16(hostPort);
-  TModuleState state;
   // Neither program exists here; on this machine's address that would mean "not running".
   const auto makeEngine = [&](const std::u16string& AValue) {
-    TKalvorEngineSettings settings{u"", u"kalvor-absent", &state, u"kalvor-probe"};
+    TKalvorEngineSettings settings{u"", u"kalvor-absent", u"kalvor-probe"};
     settings.ReadAddress = [AValue] {
       return ParseServerAddress(AValue, TServerAddressSource::Environment);
     };
@@ -184,13 +185,13 @@ void RunAgainstRemoteServer(const std::string& AAddress) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    state.InstalledModels = {{u"old", u"Old"}};
+    TEnginePeer(*engine).SetInstalledModels({{u"old", u"Old"}});
     // Each check asks the server again: a listing read earlier says nothing about it now.
     if (c.Status)
       remote.Queue(c.Status, c.Body);
     EXPECT_EQ(engine->CheckConnection(), c.Connected);
     EXPECT_EQ(TEnginePeer(*engine).Catalogue().Loaded(), c.Connected);
-    EXPECT_EQ(state.InstalledModels.size(), c.Models);
+    EXPECT_EQ(TEnginePeer(*engine).InstalledModels().size(), c.Models);
     if (!c.Connected) {
       EXPECT_FALSE(engine->GetLastEngineError().empty());
     }
@@ -207,7 +208,7 @@ void RunAgainstRemoteServer(const std::string& AAddress) {
   }
 
   // Nothing listens: the server process running here (the fixture's "kalvor") does not count.
-  TKalvorEngineSettings settings{u"", u"kalvor", &state, u"kalvor-probe"};
+  TKalvorEngineSettings settings{u"", u"kalvor", u"kalvor-probe"};
   settings.ReadAddress = [&] {
     return ParseServerAddress(Utf8ToUtf16(AAddress + ":9"), TServerAddressSource::Registry);
   };
@@ -218,7 +219,7 @@ void RunAgainstRemoteServer(const std::string& AAddress) {
 
   // A launch this engine makes shows that the ones before it made none.
   TKalvorAIEngine local(
-      TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor-absent", &state, u"kalvor-probe"});
+      TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor-absent", u"kalvor-probe"});
   EXPECT_FALSE(local.IsConfigured());
   EXPECT_EQ(test::WaitForProbeLog(log, 10000), "serve\n");
 }

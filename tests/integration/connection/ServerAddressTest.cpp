@@ -7,7 +7,9 @@
 
 #include "support/EngineFixture.h"
 
+#include "kalvor/EngineSettings.h"
 #include "kalvor/KalvorAIEngine.h"
+#include "kalvor/settings/ServerAddress.h"
 #include "platform/Utf16.h"
 #include "support/EnginePeer.h"
 #include "support/TestServer.h"
@@ -34,7 +36,7 @@ protected:
 TEST_F(EngineAddressTest, EveryRequestGoesToTheAddressInTheVariable) {
   // The fixture's server listens on this build's port, not on the default one.
   test::SetTestEnvironment("KALVOR_HOST", ("http://" + Server.HostPort() + "/").c_str());
-  TKalvorAIEngine engine(TKalvorEngineSettings{u"", u"kalvor", &State});
+  TKalvorAIEngine engine(TKalvorEngineSettings{u"", u"kalvor"});
   EXPECT_EQ(Narrow(engine.ServerAddress().BaseURL), Server.BaseURL());
   EXPECT_EQ(engine.ServerAddress().Source, TServerAddressSource::Environment);
 
@@ -66,7 +68,7 @@ TEST_F(EngineAddressTest, EveryRequestGoesToTheAddressInTheVariable) {
 
 // Every server operation of an engine reading its settings fails with AError, sends nothing
 // and starts no background listing.
-void ExpectEveryOperationFails(TModuleState& AState, const std::string& AError) {
+void ExpectEveryOperationFails(const std::string& AError) {
   using TOperation = std::function<bool(TKalvorAIEngine&)>;
   std::u16string out, uri, message;
   struct TCase {
@@ -97,8 +99,8 @@ void ExpectEveryOperationFails(TModuleState& AState, const std::string& AError) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    AState.InstalledModels = {{u"llama3.2:latest", u"Llama 3.2"}};
-    TKalvorAIEngine engine(TKalvorEngineSettings{u"", u"kalvor", &AState, u"kalvor-probe"});
+    TKalvorAIEngine engine(TKalvorEngineSettings{u"", u"kalvor", u"kalvor-probe"});
+    TEnginePeer(engine).SetInstalledModels({{u"llama3.2:latest", u"Llama 3.2"}});
     EXPECT_FALSE(c.Run(engine));
     EXPECT_EQ(Narrow(engine.GetLastEngineError()), AError);
     EXPECT_EQ(engine.ServerAddress().Failure.Kind, TFailureKind::BadAddress);
@@ -111,14 +113,14 @@ TEST_F(EngineAddressTest, UnusableAddressFailsEveryOperationQuotingIt) {
   const std::string log = test::PrepareLaunchProbe();
   test::SetTestEnvironment("KALVOR_HOST", "127.0.0.1:99999");
   ExpectEveryOperationFails(
-      State, "The model server address \"127.0.0.1:99999\" set in KALVOR_HOST cannot be used: "
-             "the port must be a number from 1 to 65535.");
+      "The model server address \"127.0.0.1:99999\" set in KALVOR_HOST cannot be used: "
+      "the port must be a number from 1 to 65535.");
   EXPECT_EQ(Server.Requests().size(), 0u);
 
   // A launch the engine may make shows that the ones before it made none.
   test::SetTestEnvironment("KALVOR_HOST", nullptr);
-  TKalvorAIEngine local(TKalvorEngineSettings{Utf8ToUtf16(Server.BaseURL()), u"kalvor-absent",
-                                              &State, u"kalvor-probe"});
+  TKalvorAIEngine local(
+      TKalvorEngineSettings{Utf8ToUtf16(Server.BaseURL()), u"kalvor-absent", u"kalvor-probe"});
   EXPECT_FALSE(local.IsConfigured());
   EXPECT_EQ(test::WaitForProbeLog(log, 10000), "serve\n");
 }
@@ -126,15 +128,15 @@ TEST_F(EngineAddressTest, UnusableAddressFailsEveryOperationQuotingIt) {
 TEST_F(EngineAddressTest, UnknownApiFailsEveryOperationQuotingIt) {
   test::SetTestEnvironment("KALVOR_HOST", Server.HostPort().c_str());
   test::SetTestEnvironment("KALVOR_API", "openai-v2");
-  ExpectEveryOperationFails(State, "The server API \"openai-v2\" set in KALVOR_API is not known: "
-                                   "use \"kalvor\" or \"openai\".");
+  ExpectEveryOperationFails("The server API \"openai-v2\" set in KALVOR_API is not known: "
+                            "use \"kalvor\" or \"openai\".");
   EXPECT_EQ(Server.Requests().size(), 0u);
 }
 
 TEST_F(EngineAddressTest, TheOpenAiApiFollowsThePrefix) {
   test::SetTestEnvironment("KALVOR_HOST", ("http://" + Server.HostPort() + "/gw/").c_str());
   test::SetTestEnvironment("KALVOR_API", "OpenAI");
-  TKalvorAIEngine engine(TKalvorEngineSettings{u"", u"kalvor", &State});
+  TKalvorAIEngine engine(TKalvorEngineSettings{u"", u"kalvor"});
   EXPECT_EQ(Narrow(engine.ServerAddress().BaseURL), "http://" + Server.HostPort() + "/gw/v1");
   Server.Script(R"([{"path":"/gw/v1/models","body":"{\"data\":[{\"id\":\"m1\"}]}"}])");
   EXPECT_TRUE(engine.CheckConnection()) << Narrow(engine.GetLastEngineError());

@@ -132,7 +132,7 @@ TEST_F(GenerationAnswerTest, LargeAnswerArrivesWhole) {
 
 TEST_F(GenerationAnswerTest, RefusedConnectionGivesTheTransportMessage) {
   // Nothing listens on the discard port of the loopback host.
-  TKalvorAIEngine engine(TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor", &State});
+  TKalvorAIEngine engine(TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor"});
   std::u16string answer = u"stale";
   EXPECT_FALSE(engine.GenerateText(u"Hi", u"", answer));
   EXPECT_EQ(answer, u"");

@@ -99,7 +99,7 @@ TEST_F(GenerationThreadsTest, GenerationWhileTheBackgroundListingWaits) {
   TEnginePeer(*Engine).Catalogue().WaitForBackgroundListing();
   EXPECT_TRUE(Engine->GenerateText(u"Hi", u"", answer));
   EXPECT_EQ(answer, u"after");
-  ASSERT_EQ(State.InstalledModels.size(), 1u);
+  ASSERT_EQ(InstalledModels().size(), 1u);
 
   // Each of the two model names is asked about once (ps) before its first request.
   const auto requests = WithoutContextQuestions(Server.Requests());

@@ -3,6 +3,7 @@
 // server that is still loading the model, and what this API does not have (downloads, context
 // sizing, a process to look for).
 #include "ReplySteps.h"
+#include "engine/EngineFailureKinds.h"
 #include "support/EngineFixture.h"
 #include "support/EnginePeer.h"
 
@@ -128,7 +129,7 @@ TEST_F(OpenAiApiTest, AnswersAndFailures) {
       {200, Completion("Hal", "length"), false, u"",
        u"The model did not stop: its answer was cut off at the length limit of a translation of "
        u"this text, which no sound translation reaches.",
-       TFailureKind::CutOff},
+       TEngineFailureKind::CutOff},
       {404, R"({"error":{"message":"model 'llama3.2' not found","type":"invalid_request_error"}})",
        false, u"", u"model 'llama3.2' not found", TFailureKind::ServerError},
       {400, R"({"error":"bad request"})", false, u"", u"bad request", TFailureKind::ServerError},
@@ -199,12 +200,12 @@ TEST_F(OpenAiApiTest, NoDownloadsAndTheServersOwnModelsOnThePage) {
       << Narrow(page);
   ASSERT_TRUE(Engine->SetOptsValues(u"1=Llama 3.2"));
   EXPECT_FALSE(Engine->ConfigurePython());
-  EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), TFailureKind::NotSupported);
+  EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), TEngineFailureKind::NotSupported);
   EXPECT_EQ(Engine->GetLastEngineError(),
             u"Models cannot be installed or removed through this server's API; install them on "
             u"the model server itself.");
   EXPECT_TRUE(Server.Requests().empty());
-  EXPECT_EQ(State.InstalledModels.size(), 2u);
+  EXPECT_EQ(InstalledModels().size(), 2u);
 }
 
 } // namespace

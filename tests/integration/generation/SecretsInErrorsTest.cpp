@@ -81,7 +81,7 @@ TEST_F(SecretsInErrorsTest, TheProxyPasswordNeverShows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Server.Reset();
-    TKalvorEngineSettings settings{u"", u"kalvor", &State};
+    TKalvorEngineSettings settings{u"", u"kalvor"};
     settings.ReadAddress = [this] {
       TServerAddress address = TServerAddress::Default();
       address.BaseURL = Wide(Server.BaseURL());

@@ -4,6 +4,7 @@
 #include "../../unit/net/TestEnvironment.h"
 #include "support/EngineFixture.h"
 
+#include "engine/EngineFailureKinds.h"
 #include "kalvor/KalvorAIEngine.h"
 #include "net/AnswerLimits.h"
 #include "net/HTTPWrapper.h"
@@ -66,42 +67,59 @@ std::string PullStep(const std::vector<TChunk>& AChunks, const std::string& AExt
   return step + "]" + AExtra + "}";
 }
 
-// Engines of its own, made per test after the host's callback is in the state.
+// Engines of its own, made per test with the host's callback.
 class InstallFlowTest : public test::EngineFixture {
 protected:
   std::vector<TCall> Calls;
   std::function<void(const TCall&)> OnCall; // runs inside the host's callback
+  TKalvorAIEngine* Current = nullptr;       // the engine the test made last
 
-  void SetUp() override {
-    Server.Reset("[]");
-    State.ProgressCallback = [this](int32_t APos, int32_t AMax, const std::u16string& ATitle) {
+  void SetUp() override { Server.Reset("[]"); }
+
+  // The host's callback: records each call and runs OnCall.
+  TExternalProgressCallback HostCallback() {
+    return [this](int32_t APos, int32_t AMax, const std::u16string& ATitle) {
       Calls.push_back({APos, AMax, ATitle});
       if (OnCall)
         OnCall(Calls.back());
     };
   }
 
+  // AEngine, given the host's callback as the host gives it.
+  void Prepare(TKalvorAIEngine& AEngine) {
+    AEngine.SetProgressCallback(HostCallback(), 9);
+    Current = &AEngine;
+  }
+
   std::unique_ptr<TKalvorAIEngine> MakeEngine(const std::u16string& ABaseURL = u"") {
     TKalvorEngineSettings settings = ServerSettings();
     if (!ABaseURL.empty())
       settings.BaseURL = ABaseURL;
-    return std::make_unique<TKalvorAIEngine>(settings);
+    auto engine = std::make_unique<TKalvorAIEngine>(settings);
+    Prepare(*engine);
+    return engine;
   }
 
   // Installed on both sides: in the engine's list and on the server.
   void Install(TKalvorAIEngine& AEngine, const std::vector<std::u16string>& AIDs) {
-    State.InstalledModels.clear();
+    std::vector<TInstalledModel> models;
     std::string names = "[";
     for (const auto& id : AIDs) {
-      State.InstalledModels.push_back({id, TEnginePeer(AEngine).ModelDisplayName(id)});
+      models.push_back({id, TEnginePeer(AEngine).ModelDisplayName(id)});
       names += (names.size() > 1 ? "," : "") + JsonText(Utf16ToUtf8(id));
     }
+    TEnginePeer(AEngine).SetInstalledModels(std::move(models));
     Server.Reset(names + "]");
+  }
+
+  // The list of the engine the test made last.
+  const std::vector<TInstalledModel>& Installed() const {
+    return TEnginePeer(*Current).InstalledModels();
   }
 
   std::vector<std::u16string> InstalledIDs() const {
     std::vector<std::u16string> ids;
-    for (const auto& entry : State.InstalledModels)
+    for (const auto& entry : Installed())
       ids.push_back(entry.ID);
     return ids;
   }
@@ -133,7 +151,7 @@ TEST_F(InstallFlowTest, DeletesUncheckedModelsLastFirstThenReportsNothingSelecte
   EXPECT_EQ(requests[0].Body, R"({"name":"qwen2:7b"})");
   EXPECT_EQ(requests[1].Body, R"({"name":"llama3.2:latest"})");
   EXPECT_EQ(Calls, (std::vector<TCall>{{0, 0, kDeleting}, {0, 0, kDeleting}, {0, 0, u""}}));
-  EXPECT_TRUE(State.InstalledModels.empty());
+  EXPECT_TRUE(Installed().empty());
   EXPECT_EQ(engine->GetLastEngineError(), kNothingSelected);
 }
 
@@ -160,7 +178,7 @@ TEST_F(InstallFlowTest, ARefusedDeletionKeepsItsReasonWhenNothingIsSelected) {
     const std::string error = Utf16ToUtf8(engine->GetLastEngineError());
     EXPECT_NE(error.find("Deleting llama3.2:latest failed"), std::string::npos) << error;
     EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
-    EXPECT_NE(TEnginePeer(*engine).LastErrorKind(), TFailureKind::NothingSelected);
+    EXPECT_NE(TEnginePeer(*engine).LastErrorKind(), TEngineFailureKind::NothingSelected);
   }
 }
 
@@ -240,7 +258,7 @@ TEST_F(InstallFlowTest, NothingToDoSendsNothingAndReportsNothing) {
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_TRUE(Server.Requests().empty());
   EXPECT_TRUE(Calls.empty());
-  EXPECT_EQ(State.InstalledModels.size(), 2u);
+  EXPECT_EQ(Installed().size(), 2u);
 }
 
 TEST_F(InstallFlowTest, FailedDeletionKeepsTheModelAndGoesOn) {
@@ -354,11 +372,11 @@ TEST_F(InstallFlowTest, PullStreams) {
     EXPECT_EQ((TEnginePeer(*engine).LastErrorKind() == TFailureKind::ServerError), c.IsError);
     EXPECT_EQ(Utf16ToUtf8(engine->GetLastEngineError()), Utf16ToUtf8(c.Error));
     if (c.Added) {
-      ASSERT_EQ(State.InstalledModels.size(), 1u);
-      EXPECT_EQ(State.InstalledModels[0].ID, u"llama3.2");
-      EXPECT_EQ(State.InstalledModels[0].DisplayName, u"Llama 3.2");
+      ASSERT_EQ(Installed().size(), 1u);
+      EXPECT_EQ(Installed()[0].ID, u"llama3.2");
+      EXPECT_EQ(Installed()[0].DisplayName, u"Llama 3.2");
     } else {
-      EXPECT_TRUE(State.InstalledModels.empty());
+      EXPECT_TRUE(Installed().empty());
     }
   }
 }
@@ -410,13 +428,13 @@ TEST_F(InstallFlowTest, LineSplitBetweenTwoReadsIsJoined) {
     OnCall = nullptr;
     EXPECT_EQ(Calls, c.Calls);
     EXPECT_EQ((TEnginePeer(*engine).LastErrorKind() == TFailureKind::ServerError), !c.Added);
-    EXPECT_EQ(State.InstalledModels.size(), c.Added ? 1u : 0u);
+    EXPECT_EQ(Installed().size(), c.Added ? 1u : 0u);
   }
 }
 
 TEST_F(InstallFlowTest, GermanTexts) {
   auto engine = MakeEngine();
-  State.ProgressLanguage = 7;
+  engine->SetProgressCallback(HostCallback(), 7);
   Install(*engine, {u"qwen2:7b"});
   Server.Script("[" +
                 PullStep({{R"({"status":"pulling x","total":2,"completed":1})"
@@ -488,7 +506,7 @@ TEST_F(InstallFlowTest, CancelFromInsideTheCallbackStopsTheFlow) {
   OnCall = nullptr;
   // Nothing more is reported once the host asked to stop, not even the rest of the same read.
   EXPECT_EQ(Calls, (std::vector<TCall>{{25, 100, kLlamaTitle}}));
-  EXPECT_TRUE(State.InstalledModels.empty());
+  EXPECT_TRUE(Installed().empty());
   EXPECT_EQ(Bodies(Server.Requests(), "POST"), std::vector<std::string>{R"({"name":"llama3.2"})"});
 
   // The next run starts afresh.
@@ -513,8 +531,8 @@ TEST_F(InstallFlowTest, CancelDuringDeletionsStopsAfterTheRunningOne) {
 }
 
 TEST_F(InstallFlowTest, WithoutCallbackLinesAreStillReadAndCancelWorks) {
-  State.ProgressCallback = nullptr;
   auto engine = MakeEngine();
+  engine->SetProgressCallback(nullptr, 9);
   Install(*engine, {});
   Server.Script("[" +
                 PullStep({{R"({"status":"pulling x","total":2,"completed":1})"
@@ -528,7 +546,7 @@ TEST_F(InstallFlowTest, WithoutCallbackLinesAreStillReadAndCancelWorks) {
   EXPECT_TRUE(engine->ConfigurePython());
   EXPECT_TRUE((TEnginePeer(*engine).LastErrorKind() == TFailureKind::ServerError));
   EXPECT_EQ(engine->GetLastEngineError(), u"no space left on device");
-  EXPECT_TRUE(State.InstalledModels.empty());
+  EXPECT_TRUE(Installed().empty());
 
   // Cancelled from another thread once the download runs; the chunk released afterwards is the next
   // read, which ends the transfer.
@@ -550,7 +568,7 @@ TEST_F(InstallFlowTest, WithoutCallbackLinesAreStillReadAndCancelWorks) {
   });
   EXPECT_TRUE(engine->ConfigurePython());
   host.join();
-  EXPECT_TRUE(State.InstalledModels.empty());
+  EXPECT_TRUE(Installed().empty());
   EXPECT_EQ(Bodies(Server.Requests(), "POST"), std::vector<std::string>{R"({"name":"llama3.2"})"});
 }
 
@@ -594,7 +612,7 @@ TEST_F(InstallFlowTest, FailedTransfersLeaveAClearMessage) {
     Calls.clear();
     TEnginePeer(*engine).SelectModels({u"llama3.2"});
     EXPECT_TRUE(engine->ConfigurePython());
-    EXPECT_TRUE(State.InstalledModels.empty());
+    EXPECT_TRUE(Installed().empty());
     EXPECT_FALSE((TEnginePeer(*engine).LastErrorKind() == TFailureKind::ServerError));
     EXPECT_EQ(Calls, c.Calls);
     const std::u16string error = engine->GetLastEngineError();
@@ -622,7 +640,7 @@ TEST_F(InstallFlowTest, FallbackAttemptStartsAFreshAnswer) {
   // direct attempt then carries the error.
   const std::string port = Server.HostPort().substr(Server.HostPort().find(':') + 1);
   test::SetTestEnvironment("KALVOR_PROXY", ("127.0.0.1:" + port).c_str());
-  TKalvorEngineSettings settings{u"", u"kalvor", &State};
+  TKalvorEngineSettings settings{u"", u"kalvor"};
   settings.ReadAddress = [this] {
     TServerAddress address = TServerAddress::Default();
     address.BaseURL = Wide(Server.BaseURL());
@@ -631,6 +649,7 @@ TEST_F(InstallFlowTest, FallbackAttemptStartsAFreshAnswer) {
     return address;
   };
   TKalvorAIEngine engine(settings);
+  Prepare(engine);
   Install(engine, {});
   Server.Script(R"([{"path":"/api/pull","status":502,"body":"proxy refused: "},)" +
                 PullStep({{"{\"error\":\"no such model\"}\n", ""}}) + "]");
@@ -641,7 +660,7 @@ TEST_F(InstallFlowTest, FallbackAttemptStartsAFreshAnswer) {
   EXPECT_EQ(Bodies(Server.Requests(), "POST").size(), 2u);
   EXPECT_TRUE((TEnginePeer(engine).LastErrorKind() == TFailureKind::ServerError));
   EXPECT_EQ(engine.GetLastEngineError(), u"no such model");
-  EXPECT_TRUE(State.InstalledModels.empty());
+  EXPECT_TRUE(Installed().empty());
   // The proxy was the download's only: nothing of it stays in the module's settings.
   EXPECT_EQ(HTTPModuleSettings().ProxyMode, 0);
   EXPECT_EQ(HTTPModuleSettings().ProxyAddress, u"");
@@ -665,7 +684,7 @@ TEST_F(InstallFlowTest, ThisMachineIsNeverReachedThroughAProxy) {
   EXPECT_TRUE(result);
   EXPECT_EQ(Bodies(Server.Requests(), "POST").size(), 1u);
   EXPECT_EQ(engine->GetLastEngineError(), u"Downloading llama3.2 failed: HTTP/1.1 502 Bad Gateway");
-  EXPECT_TRUE(State.InstalledModels.empty());
+  EXPECT_TRUE(Installed().empty());
 }
 
 TEST_F(InstallFlowTest, CancelWithoutAFlowIsClearedByTheNextRun) {

@@ -27,11 +27,9 @@ using TClock = std::chrono::steady_clock;
 class InstallLimitsTest : public test::EngineFixture {
 protected:
   size_t Calls = 0;
+  bool HostCallback = true; // the engines made get the host's progress callback
 
-  void SetUp() override {
-    Server.Reset("[]");
-    State.ProgressCallback = [this](int32_t, int32_t, const std::u16string&) { ++Calls; };
-  }
+  void SetUp() override { Server.Reset("[]"); }
 
   // An engine whose download and deletion limits may be shortened.
   std::unique_ptr<TKalvorAIEngine>
@@ -40,7 +38,10 @@ protected:
     TKalvorEngineSettings settings = ServerSettings();
     settings.PullSilenceLimit = APullLimit;
     settings.DeleteSilenceLimit = ADeleteLimit;
-    return std::make_unique<TKalvorAIEngine>(settings);
+    auto engine = std::make_unique<TKalvorAIEngine>(settings);
+    if (HostCallback)
+      engine->SetProgressCallback([this](int32_t, int32_t, const std::u16string&) { ++Calls; }, 9);
+    return engine;
   }
 
   size_t Posts() {
@@ -57,18 +58,18 @@ TEST_F(InstallLimitsTest, SilentDownloadEndsWithAClearErrorAndTheFlowGoesOn) {
                 R"({"path":"/api/pull","body":"{\"status\":\"success\"}\n"}])");
   TEnginePeer(*engine).SelectModels({u"llama3.2", u"phi3"});
   EXPECT_TRUE(engine->ConfigurePython());
-  ASSERT_EQ(State.InstalledModels.size(), 1u);
-  EXPECT_EQ(State.InstalledModels[0].ID, u"phi3");
+  ASSERT_EQ(TEnginePeer(*engine).InstalledModels().size(), 1u);
+  EXPECT_EQ(TEnginePeer(*engine).InstalledModels()[0].ID, u"phi3");
   EXPECT_EQ(Posts(), 2u);
 
   // The error of a failed last download stays for the host.
   Server.Reset("[]");
-  State.InstalledModels.clear();
+  TEnginePeer(*engine).SetInstalledModels({});
   Server.Script(R"([{"path":"/api/pull","chunks":[{"data":"{\"status\":\"verifying\"}\n"},)"
                 R"({"data":"","gate":"never"}]}])");
   TEnginePeer(*engine).SelectModels({u"llama3.2"});
   EXPECT_TRUE(engine->ConfigurePython());
-  EXPECT_TRUE(State.InstalledModels.empty());
+  EXPECT_TRUE(TEnginePeer(*engine).InstalledModels().empty());
   EXPECT_EQ(engine->GetLastEngineError(),
             u"Downloading llama3.2 failed: The server has sent nothing for 300 ms; the transfer "
             u"was stopped.");
@@ -76,7 +77,7 @@ TEST_F(InstallLimitsTest, SilentDownloadEndsWithAClearErrorAndTheFlowGoesOn) {
 
 TEST_F(InstallLimitsTest, SilentDeletionFailsAfterItsOwnLimit) {
   auto engine = MakeEngine(kPullSilenceLimit, 1s);
-  State.InstalledModels = {{u"a:1", u"A 1"}, {u"b:2", u"B 2"}};
+  TEnginePeer(*engine).SetInstalledModels({{u"a:1", u"A 1"}, {u"b:2", u"B 2"}});
   Server.Reset(R"(["a:1","b:2"])");
   Server.Script(R"([{"path":"/api/delete","hold":true}])");
   TEnginePeer(*engine).SelectModels({u"phi3"});
@@ -84,7 +85,7 @@ TEST_F(InstallLimitsTest, SilentDeletionFailsAfterItsOwnLimit) {
   EXPECT_TRUE(engine->ConfigurePython());
   // The silent one stays listed, the next one is deleted, the download follows.
   std::vector<std::u16string> ids;
-  for (const auto& entry : State.InstalledModels)
+  for (const auto& entry : TEnginePeer(*engine).InstalledModels())
     ids.push_back(entry.ID);
   EXPECT_EQ(ids, (std::vector<std::u16string>{u"b:2", u"phi3"}));
 }
@@ -99,8 +100,7 @@ TEST_F(InstallLimitsTest, CancelEndsASilentDownloadWithinASecond) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Server.Reset("[]");
-    if (!c.HostCallback)
-      State.ProgressCallback = nullptr;
+    HostCallback = c.HostCallback;
     auto engine = MakeEngine();
     Server.Script(R"([{"path":"/api/pull","hold":true}])");
     TEnginePeer(*engine).SelectModels({u"llama3.2", u"phi3"});
@@ -115,7 +115,7 @@ TEST_F(InstallLimitsTest, CancelEndsASilentDownloadWithinASecond) {
     EXPECT_TRUE(engine->CancelConfigurationTask());
     host.join();
     EXPECT_TRUE(result);
-    EXPECT_TRUE(State.InstalledModels.empty());
+    EXPECT_TRUE(TEnginePeer(*engine).InstalledModels().empty());
     EXPECT_EQ(Posts(), 1u); // the flow stopped: no second download
     const auto latency = std::chrono::duration_cast<std::chrono::microseconds>(ended - cancelled);
     EXPECT_LT(latency, 1000ms);
@@ -139,7 +139,7 @@ TEST_F(InstallLimitsTest, RedirectToAnotherAddressInstallsNothing) {
                   R"("}},{"path":"/api/pull","body":"{\"status\":\"success\"}\n"}])");
     TEnginePeer(*engine).SelectModels({u"llama3.2"});
     EXPECT_TRUE(engine->ConfigurePython());
-    EXPECT_TRUE(State.InstalledModels.empty());
+    EXPECT_TRUE(TEnginePeer(*engine).InstalledModels().empty());
     EXPECT_EQ(Posts(), 1u);
     EXPECT_EQ(engine->GetLastEngineError(),
               u"Downloading llama3.2 failed: The server redirected the request to another address "

@@ -5,6 +5,18 @@
 #include "support/EngineFixture.h"
 #include "support/EnginePeer.h"
 
+#include "kalvor/EngineSettings.h"
+#include "kalvor/models/Catalogue.h"
+#include "kalvor/models/InstalledModels.h"
+#include "kalvor/server/ServerClient.h"
+#include "kalvor/text/ContextWindow.h"
+#include "kalvor/text/TextService.h"
+#include "kalvor/text/translation/TranslationMemory.h"
+#include "platform/Utf16.h"
+
+#include <atomic>
+#include <string>
+
 namespace kalvor::test {
 namespace {
 
@@ -79,23 +91,62 @@ TEST_F(RepeatedSegmentTest, OnlyCheckedSuccessfulTranslationsAreKept) {
   EXPECT_EQ(out, u"Hallo");
 }
 
-TEST_F(RepeatedSegmentTest, TheMemoryIsTheLibrarysAndKnowsTheServersApi) {
+// A text part of its own against the test server speaking AApi, keeping its translations in
+// AMemory: the memory is the one piece two of them share.
+struct TTextPart {
+  TTextPart(const std::string& ABaseURL, TServerApiKind AApi, TTranslationMemory& AMemory)
+      : Client(ClientSettings(ABaseURL, AApi)),
+        Catalogue(Models, Client, {kListingSilenceLimit, kBackgroundListingSilenceLimit}, &Stop),
+        Context(Client, Stop), Text(Client, Catalogue, Context, AMemory, Stop, kLoadingWaitLimit) {
+    Models.ModelsListed = true; // a request goes to the fallback model without a listing
+  }
+
+  static TServerClientSettings ClientSettings(const std::string& ABaseURL, TServerApiKind AApi) {
+    TServerClientSettings settings;
+    settings.Address = TServerAddress::Default();
+    settings.Address->BaseURL = Utf8ToUtf16(ABaseURL);
+    settings.Api = TApiChoice();
+    settings.Api->Kind = AApi;
+    return settings;
+  }
+
+  std::atomic<bool> Stop{false};
+  TModelState Models;
+  TServerClient Client;
+  TCatalogue Catalogue;
+  TContextWindow Context;
+  TTextService Text;
+};
+
+TEST_F(RepeatedSegmentTest, TheMemoryKnowsTheServersApiAndIsTheEnginesOwn) {
+  TTranslationMemory memory;
+  std::string openAiBase = Server.BaseURL();
+  openAiBase.replace(openAiBase.size() - 4, 4, "/v1");
+  TTextPart first(Server.BaseURL(), TServerApiKind::Kalvor, memory);
+  TTextPart second(Server.BaseURL(), TServerApiKind::Kalvor, memory);
+  TTextPart openAi(openAiBase, TServerApiKind::OpenAi, memory);
   Server.Script(ChatAnswers({u"Hallo", u"Hallo"}));
   std::u16string out;
-  ASSERT_EQ(Requests(u"Hello", u"EN", u"DE", u"", out), 1u);
-  // Another engine of the same library remembers it.
-  Engine = std::make_unique<TKalvorAIEngine>(ServerSettings());
-  EXPECT_EQ(Requests(u"Hello", u"EN", u"DE", u"", out), 0u);
+  ASSERT_FALSE(first.Text.Translate(u"Hello", u"EN", u"DE", u"", out));
+  EXPECT_EQ(out, u"Hallo");
+  const size_t sent = ChatRequests(Server.Requests()).size();
+  ASSERT_EQ(sent, 1u);
+  // Another part with the same memory remembers it.
+  out.clear();
+  EXPECT_FALSE(second.Text.Translate(u"Hello", u"EN", u"DE", u"", out));
+  EXPECT_EQ(out, u"Hallo");
+  EXPECT_EQ(ChatRequests(Server.Requests()).size(), sent);
   // Another API would send another request.
-  TKalvorEngineSettings openAi = ServerSettings(u"kalvor-absent", TServerApiKind::OpenAi);
-  openAi.Api = TServerApiKind::OpenAi;
-  Engine = std::make_unique<TKalvorAIEngine>(openAi);
   Server.Script(Steps(
       ReplyStep("/v1/chat/completions", 200, R"({"choices":[{"message":{"content":"Hallo"}}]})")));
-  ASSERT_TRUE(Engine->TranslateText(u"Hello", u"EN", u"DE", u"", out));
+  ASSERT_FALSE(openAi.Text.Translate(u"Hello", u"EN", u"DE", u"", out));
   EXPECT_EQ(WithoutContextQuestions(Server.Requests()).back().Path, "/v1/chat/completions");
-  // A library loaded anew remembers nothing.
-  State.Release();
+
+  // The engine keeps a memory of its own: the library's engine, made at load, remembers nothing
+  // of a library loaded before.
+  Server.Script(ChatAnswers({u"Hallo", u"Hallo"}));
+  ASSERT_EQ(Requests(u"Hello", u"EN", u"DE", u"", out), 1u);
+  EXPECT_EQ(Requests(u"Hello", u"EN", u"DE", u"", out), 0u);
   Engine = std::make_unique<TKalvorAIEngine>(ServerSettings());
   EXPECT_EQ(Requests(u"Hello", u"EN", u"DE", u"", out), 1u);
 }

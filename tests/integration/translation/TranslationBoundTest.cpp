@@ -2,6 +2,7 @@
 // for short and long segments, the context that caps it, the cut answer, a server that refuses
 // the bound, and the requests that carry none.
 #include "TranslationSteps.h"
+#include "engine/EngineFailureKinds.h"
 #include "support/EngineFixture.h"
 #include "support/EnginePeer.h"
 
@@ -98,7 +99,7 @@ TEST_F(TranslationBoundTest, AnAnswerCutByTheBoundSaysTheModelDidNotStop) {
     std::u16string out = u"stale";
     EXPECT_FALSE(Engine->TranslateText(u"Hello", u"EN", u"DE", u"", out));
     EXPECT_EQ(out, u"");
-    EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), TFailureKind::CutOff);
+    EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), TEngineFailureKind::CutOff);
     EXPECT_EQ(Engine->GetLastEngineError(), error);
     // A loop is no lost tag: no corrective turn after it.
     EXPECT_EQ(WithoutContextQuestions(Server.Requests()).size(), 1u);

@@ -5,6 +5,7 @@
 #include "TranslationSteps.h"
 #include "support/EngineFixture.h"
 
+#include "engine/EngineFailureKinds.h"
 #include "engine/Text.h"
 #include "kalvor/text/translation/GlossaryFilter.h"
 #include "support/EnginePeer.h"
@@ -94,7 +95,7 @@ TEST_F(TranslationChecksTest, TagsComeBackOrTheTranslationFailsSayingWhich) {
     EXPECT_EQ(out, c.Result);
     EXPECT_EQ(Engine->GetLastEngineError(), c.Error);
     EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(),
-              c.Result.empty() ? TFailureKind::LostTags : TFailureKind::None);
+              c.Result.empty() ? TEngineFailureKind::LostTags : TFailureKind::None);
     const auto chats = ChatRequests(Server.Requests());
     ASSERT_EQ(chats.size(), c.Answers.size());
     // The action left for a later execution is the translation without the corrective turn.
@@ -227,7 +228,7 @@ TEST_F(TranslationChecksTest, AnUnknownTargetLanguageFailsBeforeAnythingIsSent) 
     std::u16string out = u"stale";
     EXPECT_FALSE(Engine->TranslateText(u"Hello", u"EN", c.To, u"", out));
     EXPECT_EQ(out, u"");
-    EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), TFailureKind::UnknownLanguage);
+    EXPECT_EQ(TEnginePeer(*Engine).LastErrorKind(), TEngineFailureKind::UnknownLanguage);
     EXPECT_EQ(Engine->GetLastEngineError(),
               u"The target language code \"" + c.Quoted +
                   u"\" names no language this engine knows; choose another target language.");

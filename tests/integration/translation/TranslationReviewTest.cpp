@@ -4,6 +4,7 @@
 #include "TranslationSteps.h"
 #include "support/EngineFixture.h"
 
+#include "engine/EngineFailureKinds.h"
 #include "engine/Text.h"
 #include "support/EnginePeer.h"
 
@@ -40,7 +41,7 @@ protected:
   }
 };
 
-constexpr TFailureKind kPlaceholders = TFailureKind::BadPlaceholders;
+constexpr TFailureKind kPlaceholders = TEngineFailureKind::BadPlaceholders;
 
 std::u16string LostPlaceholder(const std::u16string& AText) {
   return u"The translation lost or changed the placeholder \"" + AText + u"\" of the text.";
@@ -165,7 +166,7 @@ TEST_F(TranslationReviewTest, PlaceholdersComeBackSpelledExactly) {
 }
 
 TEST_F(TranslationReviewTest, NumbersComeBackByTheirValue) {
-  constexpr TFailureKind kNumbers = TFailureKind::ChangedNumbers;
+  constexpr TFailureKind kNumbers = TEngineFailureKind::ChangedNumbers;
   const TReviewCase cases[] = {
       {"localized separators",
        u"It costs 1,000.50 or 2,5 and 3.000",
@@ -273,7 +274,7 @@ TEST_F(TranslationReviewTest, TheAnswerIsWrittenInTheTargetsScript) {
          s.To,
          {u"Hello world", u"Hallo Welt"},
          u"",
-         TFailureKind::WrongScript,
+         TEngineFailureKind::WrongScript,
          NotWrittenIn(s.Name)},
     };
     Review(cases);
@@ -285,7 +286,7 @@ TEST_F(TranslationReviewTest, TheAnswerIsWrittenInTheTargetsScript) {
        u"JA",
        {u"Hello {\u540D\u524D}", u"Hi {\u540D\u524D}"},
        u"",
-       TFailureKind::WrongScript,
+       TEngineFailureKind::WrongScript,
        NotWrittenIn(u"Japanese")},
   };
   Review(placeholders);
@@ -300,7 +301,7 @@ TEST_F(TranslationReviewTest, TheAnswerIsWrittenInTheTargetsScript) {
 }
 
 TEST_F(TranslationReviewTest, AnAnswerWithNoLetterIsNoTranslation) {
-  constexpr TFailureKind kNone = TFailureKind::NoTranslation;
+  constexpr TFailureKind kNone = TEngineFailureKind::NoTranslation;
   const TReviewCase cases[] = {
       {"blanks", u"Hello", u"DE", {u"   \n", u" "}, u"", kNone, kNoTranslation},
       {"a bare label",

@@ -1,6 +1,7 @@
 // Translation against the scripted server: the messages and their order, the task text in its
 // two forms, the language names in the prompt, the fixed sampling settings and the answer.
 #include "../generation/ReplySteps.h"
+#include "engine/EngineFailureKinds.h"
 #include "support/EngineFixture.h"
 #include "support/EnginePeer.h"
 
@@ -183,11 +184,12 @@ TEST_F(TranslationTest, AnAnswerCutOffOrWithoutReplyIsNoTranslation) {
     std::u16string Answer;
     TFailureKind Kind;
   } cases[] = {
-      {R"({"message":{"content":"Hallo W"},"done_reason":"length"})", u"", TFailureKind::CutOff},
+      {R"({"message":{"content":"Hallo W"},"done_reason":"length"})", u"",
+       TEngineFailureKind::CutOff},
       {R"({"message":{"content":"<think>Let me see"},"done_reason":"length"})", u"",
-       TFailureKind::NoReply},
+       TEngineFailureKind::NoReply},
       {R"({"message":{"content":"<think>ok</think>"},"done_reason":"stop"})", u"",
-       TFailureKind::NoReply},
+       TEngineFailureKind::NoReply},
       {R"({"message":{"content":"Hallo Welt","thinking":"German, then"},"done_reason":"stop"})",
        u"Hallo Welt", TFailureKind::None},
   };

@@ -1,6 +1,7 @@
 #include "engine/AIEngine.h"
 #include "engine/LanguageNames.h"
 #include "engine/Text.h"
+#include "kalvor/EngineSettings.h"
 #include "kalvor/KalvorAIEngine.h"
 #include "kalvor/install/LocalizedText.h"
 #include "platform/Utf16.h"
@@ -38,8 +39,7 @@ TEST(EngineBase, DefaultsOfTheBaseClass) {
 }
 
 TEST(EngineBase, ConcreteEngineAnswersEveryInterface) {
-  TModuleState state;
-  TKalvorAIEngine engine(TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor", &state});
+  TKalvorAIEngine engine(TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor"});
   EXPECT_NE(Supports<IAIEngineText>(engine), nullptr);
   EXPECT_NE(Supports<IAIEngineTextImage>(engine), nullptr);
   EXPECT_NE(Supports<IAIEngineTranslate>(engine), nullptr);

@@ -1,6 +1,7 @@
 // The options page as the host receives it, byte for byte, and the user's choice read back from
 // the host's values text. No server: the installed-model list is set directly.
 #include "kalvor/Addresses.h"
+#include "kalvor/EngineSettings.h"
 #include "kalvor/KalvorAIEngine.h"
 #include "platform/Utf16.h"
 #include "support/EnginePeer.h"
@@ -20,15 +21,15 @@ struct TModel {
 
 class OptionsPageTest : public ::testing::Test {
 protected:
-  TModuleState State;
-  TKalvorAIEngine Engine{TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor", &State}};
+  TKalvorAIEngine Engine{TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor"}};
 
   void Install(const std::vector<TModel>& AModels) {
-    State.InstalledModels.clear();
+    std::vector<TInstalledModel> models;
     for (const TModel& model : AModels)
-      State.InstalledModels.push_back(
-          {model.ID,
-           model.DisplayName ? model.DisplayName : TEnginePeer(Engine).ModelDisplayName(model.ID)});
+      models.push_back({model.ID, model.DisplayName
+                                      ? model.DisplayName
+                                      : TEnginePeer(Engine).ModelDisplayName(model.ID)});
+    TEnginePeer(Engine).SetInstalledModels(std::move(models));
   }
 };
 

@@ -1,4 +1,5 @@
 #include "engine/Text.h"
+#include "kalvor/EngineSettings.h"
 #include "kalvor/KalvorAIEngine.h"
 #include "kalvor/models/DisplayNames.h"
 #include "kalvor/models/ModelTables.h"
@@ -7,20 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace kalvor {
 namespace {
 
 // An engine whose installed-model list a test sets directly; it never reaches a server.
 class CatalogueTest : public ::testing::Test {
 protected:
-  TModuleState State;
-  TKalvorAIEngine Engine{TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor", &State}};
+  TKalvorAIEngine Engine{TKalvorEngineSettings{u"http://127.0.0.1:9/api", u"kalvor"}};
 
   void Install(std::initializer_list<const char16_t*> AIDs) {
-    State.InstalledModels.clear();
-    State.ModelsListed = true;
+    TEnginePeer peer(Engine);
+    std::vector<TInstalledModel> models;
     for (const char16_t* id : AIDs)
-      State.InstalledModels.push_back({id, TEnginePeer(Engine).ModelDisplayName(id)});
+      models.push_back({id, peer.ModelDisplayName(id)});
+    peer.SetInstalledModels(std::move(models));
+    peer.SetModelsListed(true);
   }
 };
 
@@ -47,7 +52,7 @@ TEST_F(CatalogueTest, DisplayNames) {
 }
 
 TEST_F(CatalogueTest, InstalledDisplayNameWinsOverGenerated) {
-  State.InstalledModels.push_back({u"custom:1", u"My Model"});
+  TEnginePeer(Engine).SetInstalledModels({{u"custom:1", u"My Model"}});
   EXPECT_EQ(TEnginePeer(Engine).ModelDisplayName(u"CUSTOM:1"), u"My Model");
 }
 
@@ -120,11 +125,63 @@ TEST_F(CatalogueTest, ModelSelectionLists) {
   EXPECT_EQ(Engine.SupportedSettings(u"anything"), u"Accuracy,Variation,Model");
 }
 
+// Each change the catalogue makes to the list reaches its next lookup: the index of the list as
+// it was is built again, never asked about the list as it is now.
+TEST_F(CatalogueTest, EveryChangeOfTheListReachesTheNextLookup) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TCatalogue&)> Change;
+    std::vector<std::u16string> Installed; // after the change
+    std::vector<std::u16string> Gone;      // installed before, not after
+    const char16_t* Requested;
+    const char16_t* Resolved; // after the change
+  } cases[] = {
+      {"a pulled model added",
+       [](TCatalogue& C) { C.Add(u"phi3:mini"); },
+       {u"a:1", u"b:2", u"phi3:mini"},
+       {},
+       u"phi3",
+       u"phi3:mini"},
+      {"the first model deleted",
+       [](TCatalogue& C) { C.Remove(0); },
+       {u"b:2"},
+       {u"a:1"},
+       u"a",
+       u"b:2"},
+      {"the last model deleted",
+       [](TCatalogue& C) { C.Remove(1); },
+       {u"a:1"},
+       {u"b:2"},
+       u"b",
+       u"a:1"},
+      {"the server process gone",
+       [](TCatalogue& C) { C.Forget(); },
+       {},
+       {u"a:1", u"b:2"},
+       u"a",
+       kFallbackTextModel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Install({u"a:1", u"b:2"});
+    TCatalogue& catalogue = TEnginePeer(Engine).Catalogue();
+    // The index of the list before the change is built and in use.
+    ASSERT_TRUE(catalogue.IsInstalled(u"a:1"));
+    ASSERT_EQ(catalogue.Resolve(u"b"), u"b:2");
+    c.Change(catalogue);
+    for (const auto& id : c.Installed)
+      EXPECT_TRUE(catalogue.IsInstalled(id)) << Utf16ToUtf8(id);
+    for (const auto& id : c.Gone)
+      EXPECT_FALSE(catalogue.IsInstalled(id)) << Utf16ToUtf8(id);
+    EXPECT_EQ(catalogue.Resolve(c.Requested), c.Resolved);
+  }
+}
+
 TEST_F(CatalogueTest, ConfigurableBelowThirtyOneModels) {
   EXPECT_TRUE(Engine.IsConfigurable());
-  State.InstalledModels.assign(30, {u"m", u"M"});
+  TEnginePeer(Engine).SetInstalledModels(std::vector<TInstalledModel>(30, {u"m", u"M"}));
   EXPECT_TRUE(Engine.IsConfigurable());
-  State.InstalledModels.assign(31, {u"m", u"M"});
+  TEnginePeer(Engine).SetInstalledModels(std::vector<TInstalledModel>(31, {u"m", u"M"}));
   EXPECT_FALSE(Engine.IsConfigurable());
 }
 

@@ -3,7 +3,9 @@
 #include "HTTPFixture.h"
 #include "support/TestText.h"
 
+#include "kalvor/EngineSettings.h"
 #include "kalvor/KalvorAIEngine.h"
+#include "kalvor/settings/ServerAddress.h"
 #include "platform/Utf16.h"
 #include "support/EnginePeer.h"
 
@@ -39,8 +41,7 @@ TEST(ServerTLSTest, SelfSignedServerIsRefused) {
   EXPECT_EQ(response.RawContent, "");
   std::cout << "  refused: " << Narrow(failure.Text) << "\n";
 
-  TModuleState state;
-  TKalvorEngineSettings settings{u"", u"kalvor", &state};
+  TKalvorEngineSettings settings{u"", u"kalvor"};
   settings.ReadAddress = [&] { return address; };
   TKalvorAIEngine engine(settings);
   std::u16string out;
@@ -54,7 +55,7 @@ TEST(ServerTLSTest, SelfSignedServerIsRefused) {
   EXPECT_TRUE(engine.ConfigurePython());
   EXPECT_EQ(Narrow(engine.GetLastEngineError()).rfind("Downloading phi3 failed: ", 0), 0u)
       << Narrow(engine.GetLastEngineError());
-  EXPECT_TRUE(state.InstalledModels.empty());
+  EXPECT_TRUE(TEnginePeer(engine).InstalledModels().empty());
 }
 
 } // namespace
