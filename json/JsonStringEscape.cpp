@@ -206,7 +206,9 @@ char* WriteBlock(const char16_t* AUnits, char* AOut) {
   if (lanes == 0)
     return AOut + kBlock;
   uint64_t escapes = lanes & 0x0101010101010101u; // one bit per unit to escape
-  if (__builtin_popcountll(escapes) > 4)
+  // The product sums the eight bytes into the top one; a target without a popcount
+  // instruction would call a library function for it.
+  if ((escapes * 0x0101010101010101u) >> 56 > 4)
     return WriteDenseBlock(AUnits, units, AOut);
   char* out = AOut;
   unsigned from = 0;

@@ -6,13 +6,12 @@
 namespace kalvor {
 
 namespace {
-// Units escaped at a time: at most six bytes each, so the buffer stays at a few hundred KiB
-// and well inside the processor's caches.
-constexpr size_t kUnitsPerPiece = 32 * 1024;
-constexpr size_t kBufferSize = 6 * kUnitsPerPiece + kJsonEscapeSlack;
-// Room in curl's buffer from which the escaped text goes straight there rather than through
-// the body's own buffer.
-constexpr size_t kDirectRoom = 6 * 1024 + kJsonEscapeSlack;
+// The body's own buffer takes what curl's has no good room left for: a few units at a time, at
+// most six bytes each, between the quotes and with the writer's slack after them.
+constexpr size_t kUnitsPerPiece = 1024;
+constexpr size_t kBufferSize = 6 * kUnitsPerPiece + 2 + kJsonEscapeSlack;
+// Room in curl's buffer from which the escaped text goes straight there.
+constexpr size_t kDirectRoom = 6 * kUnitsPerPiece + kJsonEscapeSlack;
 } // namespace
 
 TStreamedBody::TStreamedBody(std::vector<TJsonPart> AParts)

@@ -1,6 +1,6 @@
 // A JSON body sent as it is written: its long strings stay in the texts they were borrowed from
-// and are escaped a piece at a time into one small buffer while curl sends, so a 10 MiB text is
-// not held a second time as a 16 MiB body. The borrowed texts MUST outlive the sending.
+// and are escaped a piece at a time straight into curl's buffer while it sends, so a 10 MiB text
+// is not held a second time as a 16 MiB body. The borrowed texts MUST outlive the sending.
 #pragma once
 
 #include "kalvor/server/ServerRequest.h"

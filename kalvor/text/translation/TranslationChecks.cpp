@@ -116,14 +116,22 @@ std::u16string Instruction(TKind AKind, const std::u16string& ATargetName) {
 } // namespace
 
 namespace {
-// A unit where a placeholder or a number may start, or one at U+0660 or above.
+
+// Two stretches above U+0660 with no digit of any script: punctuation, symbols, the CJK blocks
+// (U+1C5A to U+A61F), and the Hangul syllables (U+ABFA to U+D7FF). A number starts nowhere there,
+// so once the letters are known a scan passes through such text as through plain ASCII.
+constexpr char16_t kNoDigitsFrom = 0x1C5A, kNoDigitsEnd = 0xA620;
+constexpr char16_t kNoDigitsToo = 0xABFA, kNoDigitsTooEnd = 0xD800;
+
+// A unit where a placeholder or a number may start: "%", "{", "$", an ASCII digit, or one at
+// U+0660 or above outside the stretches without digits (surrogates included).
 inline bool IsSpecialUnit(char16_t AUnit) {
   return (AUnit == u'%') | (AUnit == u'{') | (AUnit == u'$') |
-         (static_cast<char16_t>(AUnit - u'0') < 10) | (AUnit >= kLowUnits);
+         (static_cast<char16_t>(AUnit - u'0') < 10) |
+         ((AUnit >= kLowUnits) &
+          (static_cast<char16_t>(AUnit - kNoDigitsFrom) >= kNoDigitsEnd - kNoDigitsFrom) &
+          (static_cast<char16_t>(AUnit - kNoDigitsToo) >= kNoDigitsTooEnd - kNoDigitsToo));
 }
-} // namespace
-
-namespace {
 
 // Eight code units; GCC turns the operations into SIMD instructions where the target has them
 // and into plain integer code elsewhere.
@@ -133,9 +141,12 @@ typedef uint16_t TEightUnits __attribute__((vector_size(16)));
 void SpecialLanes(const char16_t* AUnits, TEightUnits& AFound) {
   TEightUnits units;
   std::memcpy(&units, AUnits, sizeof units);
+  const TEightUnits high =
+      (TEightUnits)(units >= kLowUnits) &
+      (TEightUnits)((TEightUnits)(units - kNoDigitsFrom) >= kNoDigitsEnd - kNoDigitsFrom) &
+      (TEightUnits)((TEightUnits)(units - kNoDigitsToo) >= kNoDigitsTooEnd - kNoDigitsToo);
   AFound |= (TEightUnits)((TEightUnits)(units - u'$') < 2) | // $ %
-            (TEightUnits)((TEightUnits)(units - u'0') < 10) | (TEightUnits)(units == u'{') |
-            (TEightUnits)(units >= kLowUnits);
+            (TEightUnits)((TEightUnits)(units - u'0') < 10) | (TEightUnits)(units == u'{') | high;
 }
 
 bool AnyLane(const TEightUnits& ALanes) {

@@ -46,22 +46,24 @@ std::string ReadAll(TStreamedBody& ABody, size_t APiece) {
 }
 
 TEST(StreamedBody, ReadInPiecesOfAnySizeItIsTheWholeBody) {
-  // Longer than the body's own buffer takes at a time, so the text goes out in several pieces;
-  // the piece sizes cover one byte, less than one escape, and curl's usual buffer and more.
-  const std::u16string longText = MixedText(100003);
+  // Long texts, one of them nothing but six-byte escapes, so that pieces of any kind fill the
+  // body's own buffer and curl's; the piece sizes cover one byte, less than one escape, a little
+  // more than the room a piece goes straight into, and curl's usual buffer and more.
   const std::u16string shortText = u"\u00E9";
-  const std::string whole = JoinedJson(Parts(longText, shortText));
-  for (const size_t piece : {size_t(1), size_t(5), size_t(6 * 1024 + 7), size_t(16384),
-                             size_t(65536), size_t(1) << 20}) {
-    SCOPED_TRACE(piece);
-    TStreamedBody body(Parts(longText, shortText));
-    EXPECT_EQ(body.Size(), whole.size());
-    ASSERT_EQ(ReadAll(body, piece), whole);
-    char byte = 0;
-    EXPECT_EQ(body.Read(&byte, 1), 0u);
-    // A request sent again starts from the first byte.
-    body.Rewind();
-    ASSERT_EQ(ReadAll(body, piece), whole);
+  for (const std::u16string& longText : {MixedText(100003), std::u16string(100003, u'\u4E16')}) {
+    const std::string whole = JoinedJson(Parts(longText, shortText));
+    for (const size_t piece : {size_t(1), size_t(5), size_t(6 * 1024 + 7), size_t(16384),
+                               size_t(65536), size_t(1) << 20}) {
+      SCOPED_TRACE(testing::Message() << "piece " << piece << " of " << whole.size());
+      TStreamedBody body(Parts(longText, shortText));
+      EXPECT_EQ(body.Size(), whole.size());
+      ASSERT_EQ(ReadAll(body, piece), whole);
+      char byte = 0;
+      EXPECT_EQ(body.Read(&byte, 1), 0u);
+      // A request sent again starts from the first byte.
+      body.Rewind();
+      ASSERT_EQ(ReadAll(body, piece), whole);
+    }
   }
 }
 
