@@ -26,6 +26,9 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 constexpr long kMaxRedirects = 20;
+// curl's buffer for a request body (its default is 64 KiB); allocated once a handle first sends
+// one.
+constexpr long kUploadBufferBytes = 512 * 1024;
 // The schemes a proxy's challenge may be answered with; curl offers those it was built with.
 constexpr unsigned long kChallengedProxyAuth =
     CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
@@ -146,6 +149,8 @@ bool TTransfer::TImpl::Open() {
   curl_easy_setopt(Easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(Easy, CURLOPT_WRITEDATA, this);
+  // A body of megabytes goes out in large pieces: fewer calls into the writer and the socket.
+  curl_easy_setopt(Easy, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
   curl_easy_setopt(Easy, CURLOPT_READFUNCTION, OnUpload);
   curl_easy_setopt(Easy, CURLOPT_READDATA, this);
   curl_easy_setopt(Easy, CURLOPT_SEEKFUNCTION, OnUploadSeek);

@@ -138,7 +138,8 @@ inline bool IsSpecialUnit(char16_t AUnit) {
 typedef uint16_t TEightUnits __attribute__((vector_size(16)));
 
 // The special lanes of the eight units at AUnits.
-void SpecialLanes(const char16_t* AUnits, TEightUnits& AFound) {
+inline __attribute__((always_inline)) void SpecialLanes(const char16_t* AUnits,
+                                                        TEightUnits& AFound) {
   TEightUnits units;
   std::memcpy(&units, AUnits, sizeof units);
   const TEightUnits high =
