@@ -40,6 +40,10 @@ struct TTranslateResult {
   // The reference: a body of the same size sent by a bare reused libcurl handle (calling thread,
   // median of the runs), the floor that sending alone costs on this machine.
   double CurlSendCpuSeconds = 0;
+  // The body's length measured over the same text before it is sent (median), beside one plain
+  // pass that counts the text's units from 128 up: what any read of the whole text costs.
+  double LengthScanSeconds = 0;
+  double PlainPassSeconds = 0;
 };
 
 bool MeasureTranslate(TPluginLibrary& ALibrary, TBenchServer& AServer, const std::string& AChatURL,

@@ -5,6 +5,7 @@
 #include "ProcessStats.h"
 
 #include "platform/Utf16.h"
+#include "json/JsonBody.h"
 
 #include <curl/curl.h>
 
@@ -127,6 +128,20 @@ bool MeasureTranslate(TPluginLibrary& ALibrary, TBenchServer& AServer, const std
   // Same size, plain ASCII: what building the body adds is the difference.
   std::string body = "{\"messages\":\"" + std::string(AResult.BodyBytes - 17, 'a') + "\"}";
   AResult.CurlSendCpuSeconds = CurlSendCpuSeconds(AChatURL, body, ARuns);
+  std::vector<double> scan, pass;
+  for (size_t run = 0; run < ARuns; ++run) {
+    double start = ThreadCpuSeconds();
+    volatile size_t length = JsonEscapedLength(text);
+    scan.push_back(ThreadCpuSeconds() - start);
+    start = ThreadCpuSeconds();
+    volatile size_t wide = static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char16_t c) { return c >= 128; }));
+    pass.push_back(ThreadCpuSeconds() - start);
+    (void)length;
+    (void)wide;
+  }
+  AResult.LengthScanSeconds = Median(scan);
+  AResult.PlainPassSeconds = Median(pass);
   return true;
 }
 

@@ -166,6 +166,9 @@ int main(int argc, char** argv) {
               "building the body and the rest of the call add %.1f ms (median)\n",
               translate.CurlSendCpuSeconds * 1e3,
               (translate.Cpu.Median - translate.CurlSendCpuSeconds) * 1e3);
+  std::printf("  the body's length measured over the text: %.1f ms; reference one plain pass over "
+              "it %.1f ms (median)\n",
+              translate.LengthScanSeconds * 1e3, translate.PlainPassSeconds * 1e3);
   if (translate.PeakMeasured) {
     const double times =
         static_cast<double>(translate.PeakExtraBytes) / static_cast<double>(translate.TextBytes);

@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   for (const auto& item : list->Items())
     messages.push_back({item, static_cast<TChatRole>(item.size() % 3)});
   rapidjson::Document chat;
-  ParseBody(ChatRequestBody(model, sampling, messages), chat);
+  ParseBody(JoinedJson(ChatRequestBody(model, sampling, messages)), chat);
   CheckOptions(chat, sampling);
   FUZZ_CHECK(chat.HasMember("messages") && chat["messages"].IsArray());
   FUZZ_CHECK(chat["messages"].Size() == messages.size());

@@ -15,6 +15,8 @@ constexpr size_t kInitialCapacity = 256;
 
 struct TJsonBody::TImpl {
   std::string Text;
+  // Everything before Text: written text and a borrowed string after each.
+  std::vector<TJsonPart> Parts;
   // One character per open object or array, '1' once it holds a value (a comma comes next);
   // shallow nesting fits the string's own storage.
   std::string Filled;
@@ -83,6 +85,12 @@ void TJsonBody::String(std::u16string_view AText) {
   AppendJsonString(fImpl->Text, AText);
 }
 
+void TJsonBody::BorrowedString(std::u16string_view AText) {
+  fImpl->BeforeValue();
+  fImpl->Parts.push_back({std::move(fImpl->Text), AText, true});
+  fImpl->Text = std::string();
+}
+
 void TJsonBody::Bool(bool AValue) {
   fImpl->BeforeValue();
   fImpl->Text.append(AValue ? "true" : "false");
@@ -124,10 +132,34 @@ const std::string& TJsonBody::Text() const {
 }
 
 std::string TJsonBody::TakeText() {
-  std::string text = std::move(fImpl->Text);
+  std::string text = fImpl->Parts.empty() ? std::move(fImpl->Text) : JoinedJson(TakeParts());
   fImpl->Text.clear();
   fImpl->Filled.clear();
   fImpl->AfterKey = false;
+  return text;
+}
+
+std::vector<TJsonPart> TJsonBody::TakeParts() {
+  std::vector<TJsonPart> parts = std::move(fImpl->Parts);
+  parts.push_back({std::move(fImpl->Text), {}, false});
+  fImpl->Text.clear();
+  fImpl->Parts.clear();
+  fImpl->Filled.clear();
+  fImpl->AfterKey = false;
+  return parts;
+}
+
+std::string JoinedJson(const std::vector<TJsonPart>& AParts) {
+  size_t length = 0;
+  for (const TJsonPart& part : AParts)
+    length += part.Written.size() + (part.HasBorrowed ? JsonEscapedLength(part.Borrowed) + 2 : 0);
+  std::string text;
+  text.reserve(length + kJsonEscapeSlack);
+  for (const TJsonPart& part : AParts) {
+    text += part.Written;
+    if (part.HasBorrowed)
+      AppendJsonString(text, part.Borrowed);
+  }
   return text;
 }
 

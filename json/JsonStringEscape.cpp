@@ -96,6 +96,7 @@ constexpr uint64_t kUnicodePrefix = Packed(kUnicodeLead, 2);
 constexpr size_t kUnicodeEscapeLength = 6;
 // Every unit is stored as 8 bytes, of which only its length counts.
 constexpr size_t kFormSize = 8;
+static_assert(kJsonEscapeSlack >= kFormSize);
 // Room for the few closing characters that follow a large string, so they do not make the
 // buffer grow to twice its size.
 constexpr size_t kClosingSlack = 64;
@@ -106,43 +107,32 @@ void LoadBlock(const char16_t* AUnits, TUnits& ABlock) {
   std::memcpy(&ABlock, AUnits, sizeof ABlock);
 }
 
-bool AnyLane(const TUnits& AMask) {
-  uint64_t halves[2];
-  std::memcpy(halves, &AMask, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
-}
-
-// Adds the extra output bytes of each unit beyond one: 5 for \uXXXX, 1 for a two-character
-// escape.
-void AddExtraLength(const char16_t* AUnits, TUnits& ASums) {
-  TUnits units;
-  LoadBlock(AUnits, units);
-  const TUnits unicode = (TUnits)((units >= 128) | (units < 32));
+// The extra output bytes of each unit beyond one: 5 for \uXXXX, 1 for a two-character escape.
+void ExtraLengths(const TUnits& AUnits, TUnits& AExtra) {
+  const TUnits unicode = (TUnits)((AUnits >= 128) | (AUnits < 32));
   const TUnits shortControl =
-      (TUnits)(((TUnits)(units - 8) <= 2) | ((TUnits)(units - 12) <= 1)); // \b \t \n, \f \r
-  const TUnits quoteOrBackslash = (TUnits)((units == '"') | (units == '\\'));
-  ASums += (unicode & 5) - (shortControl & 4) + (quoteOrBackslash & 1);
+      (TUnits)(((TUnits)(AUnits - 8) <= 2) | ((TUnits)(AUnits - 12) <= 1)); // \b \t \n, \f \r
+  const TUnits quoteOrBackslash = (TUnits)((AUnits == '"') | (AUnits == '\\'));
+  AExtra = (unicode & 5) - (shortControl & 4) + (quoteOrBackslash & 1);
 }
 
-// Writes the block as bytes when no unit of it needs an escape.
-bool WritePlainBlock(const char16_t* AUnits, char* AOut) {
-  TUnits units;
+void AddExtraLength(const char16_t* AUnits, TUnits& ASums) {
+  TUnits units, extra;
   LoadBlock(AUnits, units);
-  if (AnyLane((TUnits)((units >= 128) | (units < 32) | (units == '"') | (units == '\\'))))
-    return false;
-  const TNarrowUnits bytes = __builtin_convertvector(units, TNarrowUnits);
-  std::memcpy(AOut, &bytes, sizeof bytes);
-  return true;
+  ExtraLengths(units, extra);
+  ASums += extra;
 }
 
 size_t UnitLength(char16_t AUnit) {
   return AUnit >= 128 ? kUnicodeEscapeLength : kAscii.Length[AUnit];
 }
 
-size_t EscapedLength(std::u16string_view AText) {
+} // namespace
+
+size_t JsonEscapedLength(std::u16string_view AText) {
   const char16_t* p = AText.data();
   const char16_t* const end = p + AText.size();
-  size_t length = AText.size() + 2; // one byte each, and the quotes
+  size_t length = AText.size(); // one byte each
   // 16-bit lane sums hold at most 5 per block, so they are flushed before they could overflow.
   constexpr size_t kBlocksPerSum = 8192;
   while (static_cast<size_t>(end - p) >= kBlock) {
@@ -160,41 +150,108 @@ size_t EscapedLength(std::u16string_view AText) {
   return length;
 }
 
+namespace {
+
 // Without a branch on the kind of unit: in text that mixes scripts the kind changes from unit to
 // unit, and mispredicted branches would cost more than the work.
-char* WriteUnit(char* AOut, char16_t AUnit) {
-  const bool wide = AUnit >= 128;
-  const unsigned ascii = AUnit & 127u;
+uint64_t UnitForm(char16_t AUnit) {
   const uint64_t unicode = kUnicodePrefix | uint64_t(kHex.Pair[AUnit >> 8]) << 16 |
                            uint64_t(kHex.Pair[AUnit & 0xFF]) << 32;
-  const uint64_t form = wide ? unicode : kAscii.Form[ascii];
-  const size_t length = wide ? kUnicodeEscapeLength : kAscii.Length[ascii];
+  return AUnit >= 128 ? unicode : kAscii.Form[AUnit & 127u];
+}
+
+char* WriteUnit(char* AOut, char16_t AUnit) {
+  const uint64_t form = UnitForm(AUnit);
   std::memcpy(AOut, &form, kFormSize);
-  return AOut + length;
+  return AOut + UnitLength(AUnit);
+}
+
+// Writes a block in which most units need an escape. Each unit's place comes from a running sum
+// of the lengths taken in vector registers, so the eight stores need not wait for one another;
+// they go in order, each over the unused tail of the one before.
+char* WriteDenseBlock(const char16_t* AUnits, const TUnits& AUnitsVector, char* AOut) {
+  TUnits extra;
+  ExtraLengths(AUnitsVector, extra);
+  const TUnits lengths = 1 + extra;
+  const TUnits none = {};
+  constexpr TUnits kByOne = {8, 0, 1, 2, 3, 4, 5, 6};
+  constexpr TUnits kByTwo = {8, 8, 0, 1, 2, 3, 4, 5};
+  constexpr TUnits kByFour = {8, 8, 8, 8, 0, 1, 2, 3};
+  TUnits ends = lengths;
+  ends += __builtin_shuffle(ends, none, kByOne);
+  ends += __builtin_shuffle(ends, none, kByTwo);
+  ends += __builtin_shuffle(ends, none, kByFour);
+  const TUnits starts = ends - lengths;
+  uint16_t at[kBlock];
+  std::memcpy(at, &starts, sizeof at);
+  for (size_t i = 0; i < kBlock; ++i) {
+    const uint64_t form = UnitForm(AUnits[i]);
+    std::memcpy(AOut + at[i], &form, kFormSize);
+  }
+  return AOut + ends[kBlock - 1];
+}
+
+// Writes one block: all eight units as bytes when none needs an escape; when a few do (a Latin
+// text with accents), the plain runs between them as bytes; else unit by unit.
+char* WriteBlock(const char16_t* AUnits, char* AOut) {
+  TUnits units;
+  LoadBlock(AUnits, units);
+  const TUnits escaped = (TUnits)((units >= 128) | (units < 32) | (units == '"') | (units == '\\'));
+  const TNarrowUnits bytes = __builtin_convertvector(units, TNarrowUnits);
+  const TNarrowUnits marks = __builtin_convertvector(escaped, TNarrowUnits);
+  uint64_t plain, lanes;
+  std::memcpy(&plain, &bytes, sizeof plain);
+  std::memcpy(&lanes, &marks, sizeof lanes);
+  std::memcpy(AOut, &plain, sizeof plain);
+  if (lanes == 0)
+    return AOut + kBlock;
+  uint64_t escapes = lanes & 0x0101010101010101u; // one bit per unit to escape
+  // The product sums the eight bytes into the top one; a target without a popcount
+  // instruction would call a library function for it.
+  if ((escapes * 0x0101010101010101u) >> 56 > 4)
+    return WriteDenseBlock(AUnits, units, AOut);
+  char* out = AOut;
+  unsigned from = 0;
+  for (; escapes; escapes &= escapes - 1) {
+    const unsigned at = static_cast<unsigned>(__builtin_ctzll(escapes)) / 8;
+    const uint64_t run = plain >> (8 * from);
+    std::memcpy(out, &run, sizeof run);
+    out += at - from;
+    const uint64_t form = UnitForm(AUnits[at]);
+    std::memcpy(out, &form, kFormSize);
+    out += UnitLength(AUnits[at]);
+    from = at + 1;
+  }
+  if (from < kBlock) {
+    const uint64_t run = plain >> (8 * from);
+    std::memcpy(out, &run, sizeof run);
+    out += kBlock - from;
+  }
+  return out;
 }
 
 } // namespace
 
-void AppendJsonString(std::string& AOut, std::u16string_view AText) {
-  const size_t length = EscapedLength(AText);
-  const size_t at = AOut.size();
-  if (AOut.capacity() < at + length + kFormSize)
-    AOut.reserve(at + length + kFormSize + kClosingSlack);
-  AOut.resize(at + length + kFormSize);
-  char* out = &AOut[at];
-  *out++ = '"';
+char* WriteJsonEscaped(char* AOut, std::u16string_view AText) {
+  char* out = AOut;
   const char16_t* p = AText.data();
   const char16_t* const end = p + AText.size();
-  for (; static_cast<size_t>(end - p) >= kBlock; p += kBlock) {
-    if (WritePlainBlock(p, out)) {
-      out += kBlock;
-    } else {
-      for (size_t i = 0; i < kBlock; ++i)
-        out = WriteUnit(out, p[i]);
-    }
-  }
+  for (; static_cast<size_t>(end - p) >= kBlock; p += kBlock)
+    out = WriteBlock(p, out);
   for (; p < end; ++p)
     out = WriteUnit(out, *p);
+  return out;
+}
+
+void AppendJsonString(std::string& AOut, std::u16string_view AText) {
+  const size_t length = JsonEscapedLength(AText) + 2;
+  const size_t at = AOut.size();
+  if (AOut.capacity() < at + length + kJsonEscapeSlack)
+    AOut.reserve(at + length + kJsonEscapeSlack + kClosingSlack);
+  AOut.resize(at + length + kJsonEscapeSlack);
+  char* out = &AOut[at];
+  *out++ = '"';
+  out = WriteJsonEscaped(out, AText);
   *out = '"';
   AOut.resize(at + length);
 }

@@ -38,11 +38,19 @@ TRESTRequest::~TRESTRequest() = default;
 
 void TRESTRequest::ClearBody() {
   fBody.clear();
+  fBodySource.reset();
   fBodyContentType.clear();
 }
 
 void TRESTRequest::SetBody(std::string ABody, std::u16string AContentType) {
   fBody = std::move(ABody);
+  fBodySource.reset();
+  fBodyContentType = std::move(AContentType);
+}
+
+void TRESTRequest::SetBody(std::shared_ptr<IBodySource> ASource, std::u16string AContentType) {
+  fBody.clear();
+  fBodySource = std::move(ASource);
   fBodyContentType = std::move(AContentType);
 }
 
@@ -76,7 +84,7 @@ TTransferRequest TRESTRequest::MakeTransferRequest() {
   };
   addHeader("Accept", Accept.empty() ? fClient.Accept : Accept);
   addHeader("Accept-Charset", AcceptCharset.empty() ? fClient.AcceptCharset : AcceptCharset);
-  if (!fBody.empty() || Method == TRESTMethod::Post || Method == TRESTMethod::Put)
+  if (!fBody.empty() || fBodySource || Method == TRESTMethod::Post || Method == TRESTMethod::Put)
     addHeader("Content-Type", fBodyContentType.empty() ? fClient.ContentType : fBodyContentType);
   // Large bodies would otherwise wait for a 100-continue answer first.
   request.HeaderLines.push_back("Expect:");
@@ -84,6 +92,7 @@ TTransferRequest TRESTRequest::MakeTransferRequest() {
                              fClient.HeaderLines.end());
   request.UserAgent = Utf16ToUtf8(fClient.UserAgent);
   request.Body = fBody;
+  request.BodySource = fBodySource.get();
   request.ConnectTimeout =
       std::chrono::milliseconds(ConnectTimeoutMs ? ConnectTimeoutMs : fClient.ConnectTimeoutMs);
   request.SilenceLimit =

@@ -4,6 +4,7 @@
 // transfer (Transfer.h): no proxy fallbacks, no redirects followed, nothing about JSON.
 #pragma once
 
+#include "BodySource.h"
 #include "Failure.h"
 #include "ProxyAddress.h"
 #include "Transfer.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +63,8 @@ public:
 
   void ClearBody();
   void SetBody(std::string ABody, std::u16string AContentType);
+  // A body written while it is sent (see IBodySource), held until the body is cleared.
+  void SetBody(std::shared_ptr<IBodySource> ASource, std::u16string AContentType);
   const std::string& Body() const { return fBody; }
 
   // The full address: the client's base address, a slash and the resource.
@@ -91,6 +95,7 @@ private:
   TRESTClient& fClient;
   TRESTResponse& fResponse;
   std::string fBody;
+  std::shared_ptr<IBodySource> fBodySource;
   std::u16string fBodyContentType;
   TTransfer fTransfer;
   TTransferCancel fCancel; // reset when an execution starts

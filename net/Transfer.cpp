@@ -1,6 +1,7 @@
 #include "Transfer.h"
 
 #include "AnswerLimits.h"
+#include "BodySource.h"
 #include "CurlFailure.h"
 #include "CurlGlobal.h"
 #include "SameOrigin.h"
@@ -14,6 +15,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
 #include <exception>
 #include <new>
 
@@ -24,6 +26,9 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 constexpr long kMaxRedirects = 20;
+// curl's buffer for a request body (its default is 64 KiB); allocated once a handle first sends
+// one.
+constexpr long kUploadBufferBytes = 512 * 1024;
 // The schemes a proxy's challenge may be answered with; curl offers those it was built with.
 constexpr unsigned long kChallengedProxyAuth =
     CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
@@ -112,6 +117,8 @@ struct TTransfer::TImpl final : ITransferWaker {
   TFailure KeepBody(std::string_view AChunk);
 
   static size_t OnBody(char* AData, size_t ASize, size_t ACount, void* AImpl) noexcept;
+  static size_t OnUpload(char* AData, size_t ASize, size_t ACount, void* AImpl) noexcept;
+  static int OnUploadSeek(void* AImpl, curl_off_t AOffset, int AOrigin) noexcept;
   static size_t OnHeader(char* AData, size_t ASize, size_t ACount, void* AImpl) noexcept;
   static int OnProgress(void* AImpl, curl_off_t, curl_off_t ADownloaded, curl_off_t,
                         curl_off_t AUploaded) noexcept;
@@ -142,6 +149,12 @@ bool TTransfer::TImpl::Open() {
   curl_easy_setopt(Easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(Easy, CURLOPT_WRITEDATA, this);
+  // A body of megabytes goes out in large pieces: fewer calls into the writer and the socket.
+  curl_easy_setopt(Easy, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
+  curl_easy_setopt(Easy, CURLOPT_READFUNCTION, OnUpload);
+  curl_easy_setopt(Easy, CURLOPT_READDATA, this);
+  curl_easy_setopt(Easy, CURLOPT_SEEKFUNCTION, OnUploadSeek);
+  curl_easy_setopt(Easy, CURLOPT_SEEKDATA, this);
   curl_easy_setopt(Easy, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(Easy, CURLOPT_HEADERDATA, this);
   // The progress hook keeps the activity clock and lets a stop end a transfer between bytes.
@@ -220,13 +233,20 @@ void TTransfer::TImpl::Apply(const TTransferRequest& ARequest) {
   }
   // The method and the body differ from request to request; setting them is cheap. The body of
   // the request before is no longer valid, so it is always replaced.
-  const bool posts = !ARequest.Body.empty() || ARequest.Method == THTTPMethod::Post ||
-                     ARequest.Method == THTTPMethod::Put;
+  const bool posts = !ARequest.Body.empty() || ARequest.BodySource ||
+                     ARequest.Method == THTTPMethod::Post || ARequest.Method == THTTPMethod::Put;
   curl_easy_setopt(Easy, CURLOPT_CUSTOMREQUEST,
                    ARequest.Method == THTTPMethod::Put      ? "PUT"
                    : ARequest.Method == THTTPMethod::Delete ? "DELETE"
                                                             : nullptr);
-  if (posts) {
+  if (IBodySource* source = ARequest.BodySource) {
+    // No fields: curl asks the read function for the bytes, and the seek function to start
+    // again when it sends the request once more.
+    source->Rewind();
+    curl_easy_setopt(Easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(Easy, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(source->Size()));
+  } else if (posts) {
     curl_easy_setopt(Easy, CURLOPT_POST, 1L);
     curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(ARequest.Body.size()));
@@ -321,6 +341,24 @@ size_t TTransfer::TImpl::OnBody(char* AData, size_t ASize, size_t ACount, void* 
     t.Take(TFailureKind::Transport, u"The answer could not be received.");
   }
   return t.Stopped() ? 0 : bytes;
+}
+
+size_t TTransfer::TImpl::OnUpload(char* AData, size_t ASize, size_t ACount, void* AImpl) noexcept {
+  TImpl& t = *static_cast<TImpl*>(AImpl);
+  t.NoteActivity();
+  if (t.Stopped())
+    return CURL_READFUNC_ABORT;
+  IBodySource* source = t.Request->BodySource;
+  return source ? source->Read(AData, ASize * ACount) : 0;
+}
+
+int TTransfer::TImpl::OnUploadSeek(void* AImpl, curl_off_t AOffset, int AOrigin) noexcept {
+  IBodySource* source = static_cast<TImpl*>(AImpl)->Request->BodySource;
+  // curl only ever starts a body again from its first byte.
+  if (!source || AOffset != 0 || AOrigin != SEEK_SET)
+    return CURL_SEEKFUNC_CANTSEEK;
+  source->Rewind();
+  return CURL_SEEKFUNC_OK;
 }
 
 size_t TTransfer::TImpl::OnHeader(char* AData, size_t ASize, size_t ACount, void* AImpl) noexcept {

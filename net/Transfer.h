@@ -17,6 +17,7 @@
 
 namespace kalvor {
 
+class IBodySource;
 class TTransferCancel;
 
 enum class THTTPMethod { Get, Post, Put, Delete };
@@ -63,8 +64,11 @@ struct TTransferRequest {
   std::string URL;
   // "Name: value"; "Name:" keeps curl from sending a header of its own with that name.
   std::vector<std::string> HeaderLines;
-  std::string UserAgent;                       // empty: none sent
-  std::string_view Body;                       // not owned; MUST stay valid until Perform returns
+  std::string UserAgent; // empty: none sent
+  std::string_view Body; // not owned; MUST stay valid until Perform returns
+  // Instead of Body: a body written while it is sent. Not owned; MUST stay valid until Perform
+  // returns.
+  IBodySource* BodySource = nullptr;
   std::chrono::milliseconds ConnectTimeout{0}; // zero: curl's own limit
   // Nothing received or sent for this long ends the transfer as timed out; zero: no limit.
   std::chrono::milliseconds SilenceLimit{0};

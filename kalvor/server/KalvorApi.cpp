@@ -1,4 +1,5 @@
 #include "kalvor/server/KalvorApi.h"
+#include "kalvor/server/StreamedBody.h"
 
 #include "json/ModelInfo.h"
 #include "json/ModelNameBody.h"
@@ -13,6 +14,12 @@ TServerRequest Post(const char16_t* AResource, std::string ABody) {
   request.Method = TRESTMethod::Post;
   request.Resource = AResource;
   request.Body = std::move(ABody);
+  return request;
+}
+
+TServerRequest Post(const char16_t* AResource, std::vector<TJsonPart> AParts) {
+  TServerRequest request = Post(AResource, std::string());
+  SetJsonBody(request, std::move(AParts));
   return request;
 }
 

@@ -1,4 +1,5 @@
 #include "kalvor/server/OpenAiApi.h"
+#include "kalvor/server/StreamedBody.h"
 
 #include "platform/AsciiCase.h"
 #include "json/CompletionAnswer.h"
@@ -12,6 +13,12 @@ TServerRequest Completion(std::string ABody) {
   request.Method = TRESTMethod::Post;
   request.Resource = u"chat/completions";
   request.Body = std::move(ABody);
+  return request;
+}
+
+TServerRequest Completion(std::vector<TJsonPart> AParts) {
+  TServerRequest request = Completion(std::string());
+  SetJsonBody(request, std::move(AParts));
   return request;
 }
 

@@ -96,6 +96,14 @@ std::string FinishCompletion(TJsonBody& ABody) {
   return ABody.TakeText();
 }
 
+// A message's text; a long one is borrowed, so that the body does not hold it a second time.
+void MessageText(TJsonBody& ABody, const std::u16string& AText) {
+  if (AText.size() >= kBorrowedTextUnits)
+    ABody.BorrowedString(AText);
+  else
+    ABody.String(AText);
+}
+
 } // namespace
 
 const char16_t* ChatRoleName(TChatRole ARole) {
@@ -151,19 +159,19 @@ std::string GenerateRequestBody(const std::u16string& AModel, const TSampling& A
   return body.TakeText();
 }
 
-std::string ChatRequestBody(const std::u16string& AModel, const TSampling& ASampling,
-                            const std::vector<TChatMessage>& AMessages) {
+std::vector<TJsonPart> ChatRequestBody(const std::u16string& AModel, const TSampling& ASampling,
+                                       const std::vector<TChatMessage>& AMessages) {
   TJsonBody body;
   StartChat(body, AModel, ASampling);
   // The server takes system messages as instructions to follow, user messages as the task.
   for (const TChatMessage& message : AMessages) {
     StartMessage(body, ChatRoleName(message.Role));
-    body.String(message.Text);
+    MessageText(body, message.Text);
     body.EndObject();
   }
   body.EndArray();
   body.EndObject();
-  return body.TakeText();
+  return body.TakeParts();
 }
 
 std::string ImageRequestBody(const std::u16string& AModel, const TSampling& ASampling,
@@ -193,16 +201,18 @@ std::string CompletionPromptBody(const std::u16string& AModel, const TSampling& 
   return FinishCompletion(body);
 }
 
-std::string CompletionChatBody(const std::u16string& AModel, const TSampling& ASampling,
-                               const std::vector<TChatMessage>& AMessages) {
+std::vector<TJsonPart> CompletionChatBody(const std::u16string& AModel, const TSampling& ASampling,
+                                          const std::vector<TChatMessage>& AMessages) {
   TJsonBody body;
   StartCompletion(body, AModel, ASampling);
   for (const TChatMessage& message : AMessages) {
     StartMessage(body, ChatRoleName(message.Role));
-    body.String(message.Text);
+    MessageText(body, message.Text);
     body.EndObject();
   }
-  return FinishCompletion(body);
+  body.EndArray();
+  body.EndObject();
+  return body.TakeParts();
 }
 
 std::string CompletionImageBody(const std::u16string& AModel, const TSampling& ASampling,

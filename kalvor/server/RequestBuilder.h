@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kalvor/settings/KeepAliveSetting.h"
+#include "json/JsonBody.h"
 
 #include <cstdint>
 #include <optional>
@@ -53,8 +54,12 @@ struct TChatMessage {
 
 std::string GenerateRequestBody(const std::u16string& AModel, const TSampling& ASampling,
                                 std::u16string_view APrefix, const std::u16string& APrompt);
-std::string ChatRequestBody(const std::u16string& AModel, const TSampling& ASampling,
-                            const std::vector<TChatMessage>& AMessages);
+// Message texts of this many units and more are borrowed by a chat body (TJsonBody's
+// BorrowedString), not copied: such a body MUST be sent before its messages change.
+inline constexpr size_t kBorrowedTextUnits = 64 * 1024;
+
+std::vector<TJsonPart> ChatRequestBody(const std::u16string& AModel, const TSampling& ASampling,
+                                       const std::vector<TChatMessage>& AMessages);
 // The image goes in exactly as the caller gave it, in the form the server takes.
 std::string ImageRequestBody(const std::u16string& AModel, const TSampling& ASampling,
                              std::u16string_view APrefix, const std::u16string& APrompt,
@@ -65,8 +70,8 @@ std::string ImageRequestBody(const std::u16string& AModel, const TSampling& ASam
 // user message, an image as a data address in the message's content parts.
 std::string CompletionPromptBody(const std::u16string& AModel, const TSampling& ASampling,
                                  std::u16string_view APrefix, const std::u16string& APrompt);
-std::string CompletionChatBody(const std::u16string& AModel, const TSampling& ASampling,
-                               const std::vector<TChatMessage>& AMessages);
+std::vector<TJsonPart> CompletionChatBody(const std::u16string& AModel, const TSampling& ASampling,
+                                          const std::vector<TChatMessage>& AMessages);
 std::string CompletionImageBody(const std::u16string& AModel, const TSampling& ASampling,
                                 std::u16string_view APrefix, const std::u16string& APrompt,
                                 const std::u16string& AImage);

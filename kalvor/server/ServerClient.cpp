@@ -111,7 +111,9 @@ TServerResult TServerClient::Send(TServerRequest ARequest,
     TRESTRequest& request = *fRequest;
     request.Method = ARequest.Method;
     request.Resource = ARequest.Resource;
-    if (ARequest.Body.empty())
+    if (ARequest.StreamedBody)
+      request.SetBody(std::move(ARequest.StreamedBody), kJson);
+    else if (ARequest.Body.empty())
       request.ClearBody();
     else
       request.SetBody(std::move(ARequest.Body), kJson);

@@ -2,12 +2,14 @@
 // and the server client sends. Pure data; nothing here talks to a server.
 #pragma once
 
+#include "net/BodySource.h"
 #include "net/Failure.h"
 #include "net/ProxyAddress.h"
 #include "net/RESTClient.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ struct TServerRequest {
   TRESTMethod Method = TRESTMethod::Get;
   std::u16string Resource; // relative to the server's base address: "tags", "chat", ...
   std::string Body;        // JSON; empty: none
+  // Instead of Body: a body written while it is sent, which borrows the long texts it was made
+  // of (a chat's messages); the request MUST be sent before they change.
+  std::shared_ptr<IBodySource> StreamedBody;
   // Nothing received for this long ends the request as timed out; zero: the client's limit.
   std::chrono::milliseconds Silence{0};
   // The whole request ends as timed out after this long, bytes or no bytes; zero: no limit.

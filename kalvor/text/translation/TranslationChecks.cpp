@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace kalvor {
 
@@ -115,23 +116,74 @@ std::u16string Instruction(TKind AKind, const std::u16string& ATargetName) {
 
 } // namespace
 
-// The first unit at or after AFrom where a placeholder or a number may start, or one at U+0660
-// or above; AText.size() when there is none. Blocks of a fixed length are tested whole first,
-// which the compiler turns into vector code.
+namespace {
+
+// Two stretches above U+0660 with no digit of any script: punctuation, symbols, the CJK blocks
+// (U+1C5A to U+A61F), and the Hangul syllables (U+ABFA to U+D7FF). A number starts nowhere there,
+// so once the letters are known a scan passes through such text as through plain ASCII.
+constexpr char16_t kNoDigitsFrom = 0x1C5A, kNoDigitsEnd = 0xA620;
+constexpr char16_t kNoDigitsToo = 0xABFA, kNoDigitsTooEnd = 0xD800;
+
+// A unit where a placeholder or a number may start: "%", "{", "$", an ASCII digit, or one at
+// U+0660 or above outside the stretches without digits (surrogates included).
+inline bool IsSpecialUnit(char16_t AUnit) {
+  return (AUnit == u'%') | (AUnit == u'{') | (AUnit == u'$') |
+         (static_cast<char16_t>(AUnit - u'0') < 10) |
+         ((AUnit >= kLowUnits) &
+          (static_cast<char16_t>(AUnit - kNoDigitsFrom) >= kNoDigitsEnd - kNoDigitsFrom) &
+          (static_cast<char16_t>(AUnit - kNoDigitsToo) >= kNoDigitsTooEnd - kNoDigitsToo));
+}
+
+// Eight code units; GCC turns the operations into SIMD instructions where the target has them
+// and into plain integer code elsewhere.
+typedef uint16_t TEightUnits __attribute__((vector_size(16)));
+
+// The special lanes of the eight units at AUnits.
+inline __attribute__((always_inline)) void SpecialLanes(const char16_t* AUnits,
+                                                        TEightUnits& AFound) {
+  TEightUnits units;
+  std::memcpy(&units, AUnits, sizeof units);
+  const TEightUnits high =
+      (TEightUnits)(units >= kLowUnits) &
+      (TEightUnits)((TEightUnits)(units - kNoDigitsFrom) >= kNoDigitsEnd - kNoDigitsFrom) &
+      (TEightUnits)((TEightUnits)(units - kNoDigitsToo) >= kNoDigitsTooEnd - kNoDigitsToo);
+  AFound |= (TEightUnits)((TEightUnits)(units - u'$') < 2) | // $ %
+            (TEightUnits)((TEightUnits)(units - u'0') < 10) | (TEightUnits)(units == u'{') | high;
+}
+
+bool AnyLane(const TEightUnits& ALanes) {
+  uint64_t halves[2];
+  std::memcpy(halves, &ALanes, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// Whether a unit of the AUnitsCount (a multiple of eight) at AUnits is special; the lanes are
+// merged before one test of the whole.
+template <size_t AUnitsCount> bool AnySpecialUnit(const char16_t* AUnits) {
+  TEightUnits found = {};
+  for (size_t i = 0; i < AUnitsCount; i += 8)
+    SpecialLanes(AUnits + i, found);
+  return AnyLane(found);
+}
+
+} // namespace
+
+// The first special unit at or after AFrom; AText.size() when there is none. The next few units
+// are looked at one by one (special units come in runs: a word in another script), then blocks
+// of 64 units are tested whole, then blocks of eight, and only the last eight one by one.
 size_t NextSpecialUnit(std::u16string_view AText, size_t AFrom) {
-  constexpr size_t kBlock = 32;
   const char16_t* units = AText.data();
+  const size_t size = AText.size();
   size_t at = AFrom;
-  for (; at + kBlock <= AText.size(); at += kBlock) {
-    unsigned char found = 0;
-    for (size_t i = 0; i < kBlock; ++i) {
-      const char16_t unit = units[at + i];
-      found |= (unit == u'%') | (unit == u'{') | (unit == u'$') |
-               (static_cast<char16_t>(unit - u'0') < 10) | (unit >= kLowUnits);
-    }
-    if (found)
-      break;
-  }
+  for (const size_t near = std::min(size, at + 8); at < near; ++at)
+    if (IsSpecialUnit(units[at]))
+      return at;
+  while (at + 64 <= size && !AnySpecialUnit<64>(units + at))
+    at += 64;
+  while (at + 8 <= size && !AnySpecialUnit<8>(units + at))
+    at += 8;
+  while (at < size && !IsSpecialUnit(units[at]))
+    ++at;
   return at;
 }
 
@@ -140,12 +192,11 @@ void TTranslationChecks::TContent::Add(std::u16string_view APiece, uint32_t AWan
   std::string digits;
   const size_t n = APiece.size();
   // Once a letter of a wanted script is in, letters need no lookups: only where a placeholder or
-  // a number may start matters, and the text between is skipped in blocks.
+  // a number may start matters, and the scan goes from one such unit straight to the next.
   bool lettersDone = HasLetter && (AWantedScripts == 0 || (Scripts & AWantedScripts) != 0);
   for (size_t at = 0, units = 1; at < n;) {
-    if (lettersDone && (at & 31) == 0)
-      if ((at = NextSpecialUnit(APiece, at)) >= n)
-        break;
+    if (lettersDone && (at = NextSpecialUnit(APiece, at)) >= n)
+      break;
     const char16_t unit = APiece[at];
     if (unit < kLowUnits) {
       const uint8_t kind = lowKinds[unit];

@@ -4,6 +4,9 @@
 #include "engine/UnicodeText.h"
 #include "platform/Utf16.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kalvor {
 
 namespace {
@@ -34,19 +37,30 @@ bool IsBlank(char16_t AUnit) {
   return AUnit == u' ' || AUnit == u'\t' || AUnit == u'\r' || AUnit == u'\n';
 }
 
-// The first "<" at or after AFrom. Text of megabytes holds few: blocks of a fixed length are
-// tested whole first, which the compiler turns into vector code at -O2 (a plain find is not).
+// Eight code units; GCC turns the operations into SIMD instructions where the target has them
+// and into plain integer code elsewhere.
+typedef uint16_t TEightUnits __attribute__((vector_size(16)));
+
+// Whether one of the 64 units at AUnits is a "<": the lanes are merged before one test.
+bool AnyTagStart(const char16_t* AUnits) {
+  TEightUnits found = {};
+  for (size_t i = 0; i < 64; i += 8) {
+    TEightUnits units;
+    std::memcpy(&units, AUnits + i, sizeof units);
+    found |= (TEightUnits)(units == u'<');
+  }
+  uint64_t halves[2];
+  std::memcpy(halves, &found, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// The first "<" at or after AFrom. Text of megabytes holds few: blocks of 64 units are tested
+// whole first, which a plain find is not.
 size_t FindTagStart(std::u16string_view AText, size_t AFrom) {
-  constexpr size_t kBlock = 32;
   const char16_t* units = AText.data();
   size_t at = AFrom;
-  for (; at + kBlock <= AText.size(); at += kBlock) {
-    unsigned char found = 0;
-    for (size_t i = 0; i < kBlock; ++i)
-      found |= units[at + i] == u'<';
-    if (found)
-      break;
-  }
+  while (at + 64 <= AText.size() && !AnyTagStart(units + at))
+    at += 64;
   return at >= AText.size() ? std::u16string_view::npos : AText.find(u'<', at);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/EngineFailureKinds.h"
 #include "support/EngineFixture.h"
 #include "support/EnginePeer.h"
+#include "support/JsonOracle.h"
 
 namespace kalvor::test {
 namespace {
@@ -141,6 +142,29 @@ TEST_F(TranslationTest, ModelIsResolvedAndTheActionStays) {
       0u)
       << requests[0].Body;
   EXPECT_EQ(requests[1].Body, requests[0].Body);
+}
+
+TEST_F(TranslationTest, ALongTextIsSentWholeAndSentAgainByALaterExecution) {
+  // Long enough to be sent as it is written, in many pieces, with escapes of every length.
+  std::u16string text;
+  while (text.size() < 300000)
+    text += u"Gr\u00FC\u00DFe aus K\u00F6ln, \u4E16\u754C \"so\"\t\\ \U0001F600\r\n";
+  Server.Script("[" + ReplyStep("/api/chat", 200, R"({"message":{"content":"Hallo"}})") + "," +
+                ReplyStep("/api/chat", 200, R"({"message":{"content":"Hallo"}})") + "]");
+  std::u16string answer;
+  ASSERT_TRUE(Engine->TranslateText(text, u"", u"EN", u"", answer));
+  EXPECT_EQ(answer, u"Hallo");
+  ASSERT_TRUE(Engine->ExecComplexAction(answer));
+  const auto requests = WithoutContextQuestions(Server.Requests());
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string task =
+      R"({"role":"user","content":)" +
+      DocumentedJsonString(u"Translate the following text into English: \"" + text + u"\"") + "}]}";
+  const std::string& body = requests[0].Body;
+  ASSERT_GT(body.size(), task.size());
+  EXPECT_TRUE(body.compare(body.size() - task.size(), task.size(), task) == 0)
+      << body.substr(body.size() - 200);
+  EXPECT_TRUE(requests[1].Body == body);
 }
 
 TEST_F(TranslationTest, FailuresAreThoseOfTheChatRequest) {

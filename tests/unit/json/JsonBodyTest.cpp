@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace kalvor {
@@ -153,6 +154,56 @@ TEST(JsonBody, EveryPositionInABlockEscapesAlike) {
         AppendJsonString(out, text);
         ASSERT_EQ(out, test::DocumentedJsonString(text));
       }
+}
+
+TEST(JsonBody, EveryMixOfPlainAndEscapedUnitsInABlock) {
+  // Each of the 256 ways a block of eight can hold units to escape, with escapes of every length,
+  // at every alignment to the blocks and with a tail after them.
+  const char16_t escapes[] = {u'\u00E4', u'"', u'\n', u'\x01', u'\u4E16', u'\\', 0xD83D};
+  for (size_t lead = 0; lead < 3; ++lead)
+    for (unsigned mask = 0; mask < 256; ++mask) {
+      std::u16string text(lead, u'x');
+      for (unsigned i = 0; i < 8; ++i)
+        text += (mask >> i & 1) ? escapes[(mask + i) % std::size(escapes)] : char16_t(u'a' + i);
+      text += u"tail";
+      SCOPED_TRACE(testing::Message() << "lead " << lead << " mask " << mask);
+      std::string out;
+      AppendJsonString(out, text);
+      ASSERT_EQ(out, test::DocumentedJsonString(text));
+    }
+}
+
+TEST(JsonBody, ABorrowedStringIsWrittenAsAStringWouldBe) {
+  const std::u16string first = u"Gr\u00FC\u00DFe \"quoted\"\r\n";
+  const std::u16string second(100000, u'\u00E9');
+  const auto write = [&](TJsonBody& ABody, bool ABorrow) {
+    ABody.StartObject();
+    ABody.Key("a");
+    ABorrow ? ABody.BorrowedString(first) : ABody.String(first);
+    ABody.Key("b");
+    ABody.StartArray();
+    ABorrow ? ABody.BorrowedString(second) : ABody.String(second);
+    ABody.BorrowedString(u"");
+    ABody.EndArray();
+    ABody.Key("c");
+    ABody.Bool(true);
+    ABody.EndObject();
+  };
+  TJsonBody copied;
+  write(copied, false);
+  const std::string expected = copied.TakeText();
+
+  TJsonBody borrowed;
+  write(borrowed, true);
+  EXPECT_EQ(borrowed.TakeText(), expected);
+  EXPECT_EQ(borrowed.TakeText(), "");
+  write(borrowed, true);
+  const std::vector<TJsonPart> parts = borrowed.TakeParts();
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0].Written, R"({"a":)");
+  EXPECT_EQ(parts[0].Borrowed.data(), first.data()); // borrowed, not copied
+  EXPECT_FALSE(parts[3].HasBorrowed);
+  EXPECT_EQ(JoinedJson(parts), expected);
 }
 
 TEST(JsonBody, KeysAreEscapedToo) {

@@ -1,6 +1,7 @@
 // The text rules of the translation checks: which placeholder starts where (the longer form
 // winning), how a number is read across locales and scripts, and which targets have a script.
 #include "kalvor/text/translation/TranslationPlaceholders.h"
+#include "engine/UnicodeText.h"
 #include "kalvor/text/translation/TranslationChecks.h"
 #include "kalvor/text/translation/TranslationNumbers.h"
 #include "kalvor/text/translation/TranslationScript.h"
@@ -117,6 +118,32 @@ TEST(TranslationNumbers, SeparatorsOfEveryLocaleAndDigitsOfEveryScript) {
     std::string digits = "stale";
     EXPECT_EQ(ReadNumber(c.Text, 0, digits), c.Length);
     EXPECT_EQ(digits, c.Digits);
+  }
+}
+
+TEST(TranslationNumbers, EveryDigitIsFoundFarIntoALongText) {
+  // Far past the first letter, where the scan passes through text in blocks (typographic quotes
+  // and CJK among it), a digit of any script must still be found and missed in the answer.
+  std::u16string words;
+  while (words.size() < 200)
+    words += u"word \u2019\u4E16\uAC00 ";
+  const std::u16string answer = words + u" end";
+  std::vector<std::u16string> digits;
+  for (char32_t code = 0x80; code < 0xD800; ++code)
+    if (DigitValue(code) >= 0)
+      digits.push_back(std::u16string(1, static_cast<char16_t>(code)));
+  for (char32_t code = 0xE000; code < 0x10000; ++code)
+    if (DigitValue(code) >= 0)
+      digits.push_back(std::u16string(1, static_cast<char16_t>(code)));
+  digits.push_back(u"\U0001D7CF"); // beyond the plane, as a surrogate pair
+  digits.push_back(u"7");
+  ASSERT_GT(digits.size(), 300u);
+  for (const std::u16string& digit : digits) {
+    SCOPED_TRACE(testing::Message() << "U+" << std::hex << int(digit[0]));
+    const TTranslationChecks checks(words + digit + u" end", {}, u"EN", u"English");
+    const std::vector<TTranslationProblem> problems = checks.Problems(answer);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].Kind, TTranslationProblem::TKind::LostNumber);
   }
 }
 
