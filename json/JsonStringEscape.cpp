@@ -166,29 +166,21 @@ char* WriteUnit(char* AOut, char16_t AUnit) {
   return AOut + UnitLength(AUnit);
 }
 
-// Writes a block in which most units need an escape. Each unit's place comes from a running sum
-// of the lengths taken in vector registers, so the eight stores need not wait for one another;
-// they go in order, each over the unused tail of the one before.
+// Writes a block in which most units need an escape. The lengths come from vector registers, so
+// each unit's place is a running sum of small numbers and the eight stores need not wait for
+// table lookups; they go in order, each over the unused tail of the one before.
 char* WriteDenseBlock(const char16_t* AUnits, const TUnits& AUnitsVector, char* AOut) {
   TUnits extra;
   ExtraLengths(AUnitsVector, extra);
-  const TUnits lengths = 1 + extra;
-  const TUnits none = {};
-  constexpr TUnits kByOne = {8, 0, 1, 2, 3, 4, 5, 6};
-  constexpr TUnits kByTwo = {8, 8, 0, 1, 2, 3, 4, 5};
-  constexpr TUnits kByFour = {8, 8, 8, 8, 0, 1, 2, 3};
-  TUnits ends = lengths;
-  ends += __builtin_shuffle(ends, none, kByOne);
-  ends += __builtin_shuffle(ends, none, kByTwo);
-  ends += __builtin_shuffle(ends, none, kByFour);
-  const TUnits starts = ends - lengths;
-  uint16_t at[kBlock];
-  std::memcpy(at, &starts, sizeof at);
+  uint16_t lengths[kBlock];
+  std::memcpy(lengths, &extra, sizeof lengths);
+  char* out = AOut;
   for (size_t i = 0; i < kBlock; ++i) {
     const uint64_t form = UnitForm(AUnits[i]);
-    std::memcpy(AOut + at[i], &form, kFormSize);
+    std::memcpy(out, &form, kFormSize);
+    out += 1 + lengths[i];
   }
-  return AOut + ends[kBlock - 1];
+  return out;
 }
 
 // Writes one block: all eight units as bytes when none needs an escape; when a few do (a Latin

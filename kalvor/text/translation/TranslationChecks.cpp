@@ -141,14 +141,16 @@ typedef uint16_t TEightUnits __attribute__((vector_size(16)));
 // The special lanes of the eight units at AUnits.
 inline __attribute__((always_inline)) void SpecialLanes(const char16_t* AUnits,
                                                         TEightUnits& AFound) {
+  // Plain integers beside the vector: a character type there is more than some compilers take.
+  constexpr int kLow = kLowUnits, kGapFrom = kNoDigitsFrom, kGapTooFrom = kNoDigitsToo;
+  constexpr int kGap = kNoDigitsEnd - kNoDigitsFrom, kGapToo = kNoDigitsTooEnd - kNoDigitsToo;
   TEightUnits units;
   std::memcpy(&units, AUnits, sizeof units);
-  const TEightUnits high =
-      (TEightUnits)(units >= kLowUnits) &
-      (TEightUnits)((TEightUnits)(units - kNoDigitsFrom) >= kNoDigitsEnd - kNoDigitsFrom) &
-      (TEightUnits)((TEightUnits)(units - kNoDigitsToo) >= kNoDigitsTooEnd - kNoDigitsToo);
-  AFound |= (TEightUnits)((TEightUnits)(units - u'$') < 2) | // $ %
-            (TEightUnits)((TEightUnits)(units - u'0') < 10) | (TEightUnits)(units == u'{') | high;
+  const TEightUnits high = (TEightUnits)(units >= kLow) &
+                           (TEightUnits)((TEightUnits)(units - kGapFrom) >= kGap) &
+                           (TEightUnits)((TEightUnits)(units - kGapTooFrom) >= kGapToo);
+  AFound |= (TEightUnits)((TEightUnits)(units - '$') < 2) | // $ %
+            (TEightUnits)((TEightUnits)(units - '0') < 10) | (TEightUnits)(units == '{') | high;
 }
 
 bool AnyLane(const TEightUnits& ALanes) {

@@ -47,7 +47,7 @@ bool AnyTagStart(const char16_t* AUnits) {
   for (size_t i = 0; i < 64; i += 8) {
     TEightUnits units;
     std::memcpy(&units, AUnits + i, sizeof units);
-    found |= (TEightUnits)(units == u'<');
+    found |= (TEightUnits)(units == '<'); // a char: a char16_t is more than some compilers take
   }
   uint64_t halves[2];
   std::memcpy(halves, &found, sizeof halves);
