@@ -7,24 +7,6 @@
 
 namespace kalvor {
 
-namespace {
-
-TServerRequest Post(const char16_t* AResource, std::string ABody) {
-  TServerRequest request;
-  request.Method = TRESTMethod::Post;
-  request.Resource = AResource;
-  request.Body = std::move(ABody);
-  return request;
-}
-
-TServerRequest Post(const char16_t* AResource, std::vector<TJsonPart> AParts) {
-  TServerRequest request = Post(AResource, std::string());
-  SetJsonBody(request, std::move(AParts));
-  return request;
-}
-
-} // namespace
-
 TServerRequest TKalvorApi::ListingRequest() const {
   TServerRequest request;
   request.Resource = u"tags";
@@ -39,18 +21,18 @@ TFailure TKalvorApi::ReadListing(std::string_view AAnswer,
 TServerRequest TKalvorApi::GenerateRequest(const std::u16string& AModel, const TSampling& ASampling,
                                            std::u16string_view APrefix,
                                            const std::u16string& APrompt) const {
-  return Post(u"generate", GenerateRequestBody(AModel, ASampling, APrefix, APrompt));
+  return PostRequest(u"generate", GenerateRequestBody(AModel, ASampling, APrefix, APrompt));
 }
 
 TServerRequest TKalvorApi::ChatRequest(const std::u16string& AModel, const TSampling& ASampling,
                                        const std::vector<TChatMessage>& AMessages) const {
-  return Post(u"chat", ChatRequestBody(AModel, ASampling, AMessages));
+  return PostRequest(u"chat", ChatRequestBody(AModel, ASampling, AMessages));
 }
 
 TServerRequest TKalvorApi::ImageRequest(const std::u16string& AModel, const TSampling& ASampling,
                                         std::u16string_view APrefix, const std::u16string& APrompt,
                                         const std::u16string& AImage) const {
-  return Post(u"chat", ImageRequestBody(AModel, ASampling, APrefix, APrompt, AImage));
+  return PostRequest(u"chat", ImageRequestBody(AModel, ASampling, APrefix, APrompt, AImage));
 }
 
 TFailure TKalvorApi::ReadTextAnswer(bool AGenerate, std::string_view AAnswer,
@@ -70,7 +52,7 @@ std::optional<int64_t> TKalvorApi::ReadRunningContext(std::string_view AAnswer,
 }
 
 TServerRequest TKalvorApi::ModelInfoRequest(const std::u16string& AModel) const {
-  return Post(u"show", ModelBody(AModel));
+  return PostRequest(u"show", ModelBody(AModel));
 }
 
 std::optional<int64_t> TKalvorApi::ReadModelContextLength(std::string_view AAnswer) const {
@@ -78,7 +60,7 @@ std::optional<int64_t> TKalvorApi::ReadModelContextLength(std::string_view AAnsw
 }
 
 TServerRequest TKalvorApi::DeleteRequest(const std::u16string& AModel) const {
-  TServerRequest request = Post(u"delete", ModelNameBody(AModel));
+  TServerRequest request = PostRequest(u"delete", ModelNameBody(AModel));
   request.Method = TRESTMethod::Delete;
   return request;
 }

@@ -8,18 +8,9 @@ namespace kalvor {
 
 namespace {
 
-TServerRequest Completion(std::string ABody) {
-  TServerRequest request;
-  request.Method = TRESTMethod::Post;
-  request.Resource = u"chat/completions";
-  request.Body = std::move(ABody);
-  return request;
-}
-
-TServerRequest Completion(std::vector<TJsonPart> AParts) {
-  TServerRequest request = Completion(std::string());
-  SetJsonBody(request, std::move(AParts));
-  return request;
+// Every request but the listing goes to one resource.
+template <class TBody> TServerRequest Completion(TBody ABody) {
+  return PostRequest(u"chat/completions", std::move(ABody));
 }
 
 } // namespace

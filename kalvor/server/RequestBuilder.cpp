@@ -96,12 +96,21 @@ std::string FinishCompletion(TJsonBody& ABody) {
   return ABody.TakeText();
 }
 
-// A message's text; a long one is borrowed, so that the body does not hold it a second time.
-void MessageText(TJsonBody& ABody, const std::u16string& AText) {
-  if (AText.size() >= kBorrowedTextUnits)
-    ABody.BorrowedString(AText);
-  else
-    ABody.String(AText);
+// Writes the messages, each long text borrowed so that the body does not hold it a second time,
+// and closes them and the body.
+std::vector<TJsonPart> FinishWithMessages(TJsonBody& ABody,
+                                          const std::vector<TChatMessage>& AMessages) {
+  for (const TChatMessage& message : AMessages) {
+    StartMessage(ABody, ChatRoleName(message.Role));
+    if (message.Text.size() >= kBorrowedTextUnits)
+      ABody.BorrowedString(message.Text);
+    else
+      ABody.String(message.Text);
+    ABody.EndObject();
+  }
+  ABody.EndArray();
+  ABody.EndObject();
+  return ABody.TakeParts();
 }
 
 } // namespace
@@ -164,14 +173,7 @@ std::vector<TJsonPart> ChatRequestBody(const std::u16string& AModel, const TSamp
   TJsonBody body;
   StartChat(body, AModel, ASampling);
   // The server takes system messages as instructions to follow, user messages as the task.
-  for (const TChatMessage& message : AMessages) {
-    StartMessage(body, ChatRoleName(message.Role));
-    MessageText(body, message.Text);
-    body.EndObject();
-  }
-  body.EndArray();
-  body.EndObject();
-  return body.TakeParts();
+  return FinishWithMessages(body, AMessages);
 }
 
 std::string ImageRequestBody(const std::u16string& AModel, const TSampling& ASampling,
@@ -205,14 +207,7 @@ std::vector<TJsonPart> CompletionChatBody(const std::u16string& AModel, const TS
                                           const std::vector<TChatMessage>& AMessages) {
   TJsonBody body;
   StartCompletion(body, AModel, ASampling);
-  for (const TChatMessage& message : AMessages) {
-    StartMessage(body, ChatRoleName(message.Role));
-    MessageText(body, message.Text);
-    body.EndObject();
-  }
-  body.EndArray();
-  body.EndObject();
-  return body.TakeParts();
+  return FinishWithMessages(body, AMessages);
 }
 
 std::string CompletionImageBody(const std::u16string& AModel, const TSampling& ASampling,

@@ -28,6 +28,15 @@ struct TServerRequest {
   std::chrono::milliseconds TimeLimit{0};
 };
 
+// A POST of the JSON ABody to AResource.
+inline TServerRequest PostRequest(std::u16string AResource, std::string ABody) {
+  TServerRequest request;
+  request.Method = TRESTMethod::Post;
+  request.Resource = std::move(AResource);
+  request.Body = std::move(ABody);
+  return request;
+}
+
 struct TServerResult {
   TFailure Failure; // no answer, a status of 500 and above, a cancel or a time-out
   int32_t Status = 0;

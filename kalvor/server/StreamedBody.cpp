@@ -116,4 +116,10 @@ void SetJsonBody(TServerRequest& ARequest, std::vector<TJsonPart> AParts) {
   }
 }
 
+TServerRequest PostRequest(std::u16string AResource, std::vector<TJsonPart> AParts) {
+  TServerRequest request = PostRequest(std::move(AResource), std::string());
+  SetJsonBody(request, std::move(AParts));
+  return request;
+}
+
 } // namespace kalvor

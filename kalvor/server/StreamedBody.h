@@ -42,5 +42,7 @@ private:
 
 // A body of one part is sent as text; one with borrowed strings as it is written.
 void SetJsonBody(TServerRequest& ARequest, std::vector<TJsonPart> AParts);
+// A POST of the JSON body AParts to AResource, sent as SetJsonBody says.
+TServerRequest PostRequest(std::u16string AResource, std::vector<TJsonPart> AParts);
 
 } // namespace kalvor

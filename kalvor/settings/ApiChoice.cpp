@@ -11,12 +11,7 @@ namespace {
 constexpr std::u16string_view kNativeSuffix = u"/api";
 constexpr std::u16string_view kOpenAiSuffix = u"/v1";
 
-TApiChoice Refused(TApiChoiceSource ASource, std::u16string AText) {
-  TApiChoice choice;
-  choice.Source = ASource;
-  choice.Failure = {TFailureKind::BadAddress, std::move(AText)};
-  return choice;
-}
+constexpr auto Refused = &RefusedSetting<TApiChoice, TApiChoiceSource>;
 
 } // namespace
 

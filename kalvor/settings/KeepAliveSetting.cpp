@@ -67,12 +67,7 @@ std::optional<int64_t> WholeSeconds(std::u16string_view AText) {
   return negative ? -value : value;
 }
 
-TKeepAliveSetting Refused(TKeepAliveSource ASource, std::u16string AText) {
-  TKeepAliveSetting setting;
-  setting.Source = ASource;
-  setting.Failure = {TFailureKind::BadAddress, std::move(AText)};
-  return setting;
-}
+constexpr auto Refused = &RefusedSetting<TKeepAliveSetting, TKeepAliveSource>;
 
 } // namespace
 

@@ -34,12 +34,7 @@ TProxySetting ParseProxySetting(std::u16string_view AValue, TProxySource ASource
 
 namespace {
 
-TProxySetting Refused(TProxySource ASource, std::u16string AReason) {
-  TProxySetting setting;
-  setting.Source = ASource;
-  setting.Failure = {TFailureKind::BadAddress, std::move(AReason)};
-  return setting;
-}
+constexpr auto Refused = &RefusedSetting<TProxySetting, TProxySource>;
 
 } // namespace
 

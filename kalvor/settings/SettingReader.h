@@ -57,6 +57,16 @@ TSetting SettingFrom(const TSettingText& AText, TSetting ADefault, TParse&& APar
   return AParse(*AText.Text, AText.Source);
 }
 
+// A setting that cannot be used: where it came from and why, as a BadAddress failure; nothing
+// else of it holds.
+template <class TSetting, class TSource>
+TSetting RefusedSetting(TSource ASource, std::u16string AReason) {
+  TSetting setting;
+  setting.Source = ASource;
+  setting.Failure = {TFailureKind::BadAddress, std::move(AReason)};
+  return setting;
+}
+
 // "KALVOR_API", "the registry value HKEY_CURRENT_USER\...\Api", "the built-in default".
 std::u16string SettingSourceName(const TSettingNames& ANames, TSettingSource ASource);
 // The value as a refusal quotes it: in quotes, cut to kQuotedValueUnits.
